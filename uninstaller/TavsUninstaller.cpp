@@ -1,6 +1,41 @@
-// Program entry of the uninstaller.
+// Program entry of the uninstaller: the start-up order, inside one exception frame.
+#include "InstallerShared.h"
+#include "MainUnit.h"
+
+#include "Platform.SysUtils.h"
+#include "Tav.Console.h"
+#include "Tav.Windows.h"
+
 #include <windows.h>
 
+namespace {
+
+// The report of an error that escaped the start-up.
+// TEMPORARY: console line or system message box until the framework's error dialog exists.
+void ReportUnhandledException(const std::exception& error) {
+    const std::wstring message = Platform::SysUtils::Utf8ToWide(error.what());
+    if (Tav::Console::sysconsole::ConsoleCalled())
+        Tav::Console::sysconsole::QuickOutput(L"<!> Error: " + message);
+    else
+        ::MessageBoxW(nullptr, message.c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    return 0;
+    int exitCode = 1;
+    try {
+        MainUnit::InitializeLanguages();
+        MainUnit::RunningAsAdmin = Tav::Windows::IsAdministrator();
+        MainUnit::LoadAppInfo();
+        // TEMPORARY: relocation, the command line and the wizard follow here; until they exist a run
+        // with an installation present ends without removing anything.
+        exitCode = 1;
+    } catch (const Platform::SysUtils::Exception& error) {
+        ReportUnhandledException(error);
+    } catch (const std::exception& error) {
+        ReportUnhandledException(error);
+    }
+    MainUnit::FinalizeUnit();
+    return exitCode;
 }

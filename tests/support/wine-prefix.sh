@@ -23,6 +23,9 @@ setup)
         touch "$WINEPREFIX/.tav-ready"
     fi
     wineserver -p </dev/null >/dev/null 2>&1 || true
+    # The prefix's background services start with the first program: start them here, detached, so that
+    # they do not inherit (and hold open) the output pipe of whichever test happens to run first.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     echo "wine prefix ready: $WINEPREFIX"
     ;;
 cleanup)

@@ -1,0 +1,305 @@
+#include "Tav.Windows.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "Platform.Handles.h"
+#include "Platform.SysUtils.h"
+#include "Tav.Registry.h"
+
+namespace Tav::Windows {
+
+namespace {
+
+using Platform::Handles::UniqueHandle;
+using Platform::Handles::UniqueSnapshot;
+using Platform::SysUtils::GetEnvironmentVariableText;
+using Platform::SysUtils::LowerCaseAscii;
+using Platform::SysUtils::StringReplaceAll;
+using Platform::SysUtils::StringReplaceFirst;
+using Tav::Registry::TWinRegistry;
+
+const wchar_t ShellPrefix[] = L"shell:";
+
+const wchar_t MachineShellFolders[] =
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
+const wchar_t UserShellFolders[] =
+    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
+
+const wchar_t UserFolderKeys[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+const wchar_t CommonFolderKeys[] = L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+
+// Index 0 is the user profile, which is not read from the registry.
+const wchar_t* const UserFolderNames[] = {
+    nullptr,
+    L"{1B3EA5DC-B587-4786-B4EF-BD1DC332AEAE}",
+    L"{4C5C32FF-BB9D-43B0-B5B4-2D72E54EAAA4}",
+    L"{56784854-C6CB-462B-8169-88E350ACB882}",
+    L"{7D1D3A04-DEBB-4115-95CF-2F29DA2920DA}",
+    L"{BFB9D5E0-C6A9-404C-B2B2-AE6DB6AF4968}",
+    L"{31C0DD25-9439-4F12-BF41-7FF4EDA38722}",
+    L"Administrative Tools",
+    L"AppData",
+    L"{A520A1A4-1780-4FF6-BD18-167343C5AF16}",
+    L"Local AppData",
+    L"Cache",
+    L"CD Burning",
+    L"Cookies",
+    L"Desktop",
+    L"Favorites",
+    L"Fonts",
+    L"History",
+    L"My Pictures",
+    L"My Music",
+    L"My Video",
+    L"NetHood",
+    L"Personal",
+    L"PrintHood",
+    L"Programs",
+    L"Recent",
+    L"SendTo",
+    L"Start Menu",
+    L"Startup",
+    L"Templates",
+    L"{374DE290-123F-4565-9164-39C4925E467B}",
+};
+
+const wchar_t* const CommonFolderNames[] = {
+    L"{3D644C9B-1FB8-4f30-9B45-F670235F79C0}",
+    L"Common Administrative Tools",
+    L"Common AppData",
+    L"Common Desktop",
+    L"Common Documents",
+    L"Common Programs",
+    L"Common Start Menu",
+    L"Common Startup",
+    L"Common Templates",
+    L"CommonMusic",
+    L"CommonPictures",
+    L"CommonVideo",
+    L"OEM Links",
+};
+
+// "User Shell Folders" first (it usually holds placeholders), then "Shell Folders".
+std::wstring ReadShellFolder(const std::wstring& keys, const std::wstring& valueName) {
+    TWinRegistry registry;
+    const std::wstring preferred = keys + L"User Shell Folders";
+    std::wstring folder;
+    if (registry.GetValueExists(preferred, valueName))
+        folder = registry.GetStringValue(preferred, valueName);
+    else
+        folder = registry.GetStringValue(keys + L"Shell Folders", valueName);
+    return ExpandPath(folder);
+}
+
+std::wstring ReplaceFromKey(TWinRegistry& registry, const std::wstring& key, std::wstring text) {
+    for (const auto& name : registry.GetValueNames(key)) {
+        // The key's default value has no name: it would stand for the bare prefix.
+        if (name.empty())
+            continue;
+        const std::wstring token = ShellPrefix + LowerCaseAscii(name);
+        if (LowerCaseAscii(text).find(token) == std::wstring::npos)
+            continue;
+        const std::wstring folder = registry.GetStringValue(key, LowerCaseAscii(name));
+        text = StringReplaceAll(text, token, folder, true);
+    }
+    return text;
+}
+
+std::wstring ImagePathOf(HANDLE process) {
+    std::vector<wchar_t> buffer(32768);
+    DWORD length = DWORD(buffer.size());
+    if (!::QueryFullProcessImageNameW(process, 0, buffer.data(), &length))
+        return L"";
+    return std::wstring(buffer.data(), length);
+}
+
+// The command line through the process information class that hands it out as a copy (Windows 8.1 and later),
+// so the other process's memory is never read. "" where the system does not offer it.
+class TCommandLineReader {
+public:
+    TCommandLineReader() {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        if (ntdll != nullptr)
+            FQuery = reinterpret_cast<TNtQueryInformationProcess>(
+                reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "NtQueryInformationProcess")));
+    }
+
+    std::wstring Read(HANDLE process) {
+        if (FQuery == nullptr)
+            return L"";
+        ULONG written = 0;
+        const LONG status = FQuery(process, ProcessCommandLineInformation, FBuffer.data(), ULONG(FBuffer.size()),
+                                   &written);
+        if (status < 0 || written < sizeof(TUnicodeString) || written > FBuffer.size())
+            return L"";
+        TUnicodeString text;
+        std::memcpy(&text, FBuffer.data(), sizeof(text));
+        // The text must lie inside what was written into our buffer.
+        const auto* begin = reinterpret_cast<const BYTE*>(text.Buffer);
+        const BYTE* bufferStart = FBuffer.data();
+        const BYTE* bufferEnd = FBuffer.data() + written;
+        if (text.Length == 0 || begin < bufferStart || begin > bufferEnd || text.Length > size_t(bufferEnd - begin))
+            return L"";
+        return std::wstring(text.Buffer, text.Length / sizeof(wchar_t));
+    }
+
+private:
+    struct TUnicodeString {
+        USHORT Length;  // bytes
+        USHORT MaximumLength;
+        PWSTR Buffer;
+    };
+    using TNtQueryInformationProcess = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    static constexpr ULONG ProcessCommandLineInformation = 60;
+
+    TNtQueryInformationProcess FQuery = nullptr;
+    // A command line holds at most 32767 characters.
+    std::vector<BYTE> FBuffer = std::vector<BYTE>(sizeof(TUnicodeString) + 65536);
+};
+
+void RunTaskkill(int32_t pid, bool force) {
+    // Always the system's own taskkill: a bare name would be searched in the current folder and on PATH,
+    // where anyone could plant a program of that name for an elevated caller to run.
+    const std::wstring system = SystemFolder();
+    if (system.empty())
+        return;
+    std::wstring parameters = L"/PID \"" + std::to_wstring(pid) + L"\"";
+    if (force)
+        parameters += L" /F";
+    ShellRun(system + L"\\taskkill.exe", false, parameters, false, L"");
+}
+
+}  // namespace
+
+// --- Paths -----------------------------------------------------------------------------------------------------
+
+std::wstring ExpandPath(const std::wstring& Text) { return ExpandEnvironmentVars(ReplaceShellFolders(Text)); }
+
+std::wstring ExpandEnvironmentVars(const std::wstring& Text) {
+    // The placeholders are found in the input, not in the result, so a value is never expanded again.
+    std::wstring result = Text;
+    size_t position = 0;
+    for (;;) {
+        const size_t start = Text.find(L'%', position);
+        if (start == std::wstring::npos)
+            break;
+        const size_t end = Text.find(L'%', start + 1);
+        if (end == std::wstring::npos)
+            break;
+        const std::wstring token = Text.substr(start, end - start + 1);
+        const std::wstring name = Text.substr(start + 1, end - start - 1);
+        const std::wstring value = name.empty() ? std::wstring() : GetEnvironmentVariableText(name);
+        if (!value.empty())
+            result = StringReplaceFirst(result, token, value, true);
+        // The closing sign may open the next placeholder.
+        position = end;
+    }
+    return result;
+}
+
+std::wstring ReplaceShellFolders(const std::wstring& Text) {
+    if (Text.find(ShellPrefix) == std::wstring::npos)
+        return Text;
+    TWinRegistry registry;
+    std::wstring result = ReplaceFromKey(registry, MachineShellFolders, Text);
+    return ReplaceFromKey(registry, UserShellFolders, result);
+}
+
+std::wstring GetUserShellFolder(uint8_t Index) {
+    if (Index >= std::size(UserFolderNames))
+        return L"";
+    if (Index == 0)
+        return ExpandPath(L"%USERPROFILE%");
+    return ReadShellFolder(UserFolderKeys, UserFolderNames[Index]);
+}
+
+std::wstring GetCommonShellFolder(uint8_t Index) {
+    if (Index >= std::size(CommonFolderNames))
+        return L"";
+    return ReadShellFolder(CommonFolderKeys, CommonFolderNames[Index]);
+}
+
+std::wstring ValidateFileName(const std::wstring& Text) {
+    static const wchar_t Invalid[] = {L'\0', L'|', L'<', L'>', L'\\', L'?', L'"', L':', L'*'};
+    std::wstring result = Text;
+    for (auto& c : result)
+        if (std::find(std::begin(Invalid), std::end(Invalid), c) != std::end(Invalid))
+            c = L'_';
+    return result;
+}
+
+// --- Programs --------------------------------------------------------------------------------------------------
+
+void ShellRun(const std::wstring& FileName, bool ShowWindow, const std::wstring& Parameters, bool AsAdmin,
+              const std::wstring& Directory) {
+    ::ShellExecuteW(nullptr, AsAdmin ? L"runas" : L"open", FileName.c_str(),
+                    Parameters.empty() ? nullptr : Parameters.c_str(), Directory.empty() ? nullptr : Directory.c_str(),
+                    ShowWindow ? SW_SHOWNORMAL : SW_HIDE);
+}
+
+bool IsAdministrator() { return ::IsUserAnAdmin() != FALSE; }
+
+std::wstring SystemFolder() {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    UINT length = ::GetSystemDirectoryW(buffer.data(), UINT(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = ::GetSystemDirectoryW(buffer.data(), UINT(buffer.size()));
+        if (length >= buffer.size())
+            return L"";
+    }
+    return Platform::SysUtils::ExcludeTrailingPathDelimiter(std::wstring(buffer.data(), length));
+}
+
+// --- Processes -------------------------------------------------------------------------------------------------
+
+void TProcess::CloseProcess() const { RunTaskkill(PID, false); }
+
+void TProcess::KillProcess() const { RunTaskkill(PID, true); }
+
+HICON TProcess::GetIcon() const {
+    if (FileName.empty() || !Platform::SysUtils::FileExists(FileName))
+        return nullptr;
+    // The call may write a path of up to MAX_PATH characters back into the buffer.
+    std::vector<wchar_t> path(std::max<size_t>(FileName.size(), MAX_PATH) + 1, L'\0');
+    std::copy(FileName.begin(), FileName.end(), path.begin());
+    WORD index = 0;
+    return ::ExtractAssociatedIconW(::GetModuleHandleW(nullptr), path.data(), &index);
+}
+
+std::vector<TProcess> GetAllProcesses() {
+    std::vector<TProcess> processes;
+    UniqueSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return processes;
+    TCommandLineReader commandLines;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        TProcess process;
+        process.Module.assign(entry.szExeFile, ::wcsnlen(entry.szExeFile, std::size(entry.szExeFile)));
+        process.PID = int32_t(entry.th32ProcessID);
+        process.Modules = int32_t(entry.th32ModuleID);
+        process.Threads = int32_t(entry.cntThreads);
+        process.ParentPID = int32_t(entry.th32ParentProcessID);
+        process.Priority = int32_t(entry.pcPriClassBase);
+        process.Flags = int32_t(entry.dwFlags);
+        // Limited rights are enough for the path and the command line, and are granted for more processes.
+        UniqueHandle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        if (handle) {
+            process.FileName = ImagePathOf(handle.get());
+            process.Command = commandLines.Read(handle.get());
+        }
+        processes.push_back(std::move(process));
+    }
+    return processes;
+}
+
+}  // namespace Tav::Windows

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds, creates a demo Pebblenote installation (per user) in a private Wine prefix and opens the
+# uninstaller on it. Arguments go to the uninstaller (e.g. -silent, -language de).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+state=$build/demo-state
+support=$root/tests/support
+
+"$root/scripts/build.sh"
+"$support/wine-prefix.sh" setup "$state"
+. "$support/wine-env.sh" "$state"
+
+fixture=$build/tests/PebblenoteFixture.exe
+wine "$fixture" remove >/dev/null
+echo "== demo installation"
+wine "$fixture" create user </dev/null | tr -d '\r'
+
+own_display=0
+if [ -z "${DISPLAY:-}" ]; then
+    "$support/xvfb.sh" start "$state" >/dev/null
+    export DISPLAY=$(cat "$state/display")
+    own_display=1
+fi
+
+echo "== TavsUninstaller.exe $*"
+set +e
+if [ "$own_display" = 1 ]; then
+    # Headless: let the window come up, keep a screenshot, then end the program.
+    wine cmd /c "$(winepath -w "$build/TavsUninstaller.exe")" "$@" </dev/null &
+    pid=$!
+    for _ in $(seq 1 16); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$pid" 2>/dev/null; then
+        import -window root "$state/uninstaller.png" && echo "screenshot: $state/uninstaller.png"
+        wineserver -k
+    fi
+    wait "$pid"; code=$?
+else
+    wine cmd /c "$(winepath -w "$build/TavsUninstaller.exe")" "$@" </dev/null
+    code=$?
+fi
+set -e
+echo "== exit code $code"
+echo "== what is left"
+wine "$fixture" status user </dev/null | tr -d '\r'
+[ "$own_display" = 1 ] && "$support/xvfb.sh" stop "$state" >/dev/null
+"$support/wine-prefix.sh" cleanup "$state" >/dev/null
