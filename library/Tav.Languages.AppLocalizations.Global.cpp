@@ -24,7 +24,8 @@ void CreateGlobalLanguageManager(TLanguageISO639 ALanguage, TLanguageISO639 ALan
         GManager = std::make_unique<TLanguageManager>(ALanguage);
 }
 
-void InitializeGlobalLanguageManager(TLanguageISO639 ALanguage, TLanguageISO639 ALanguageFallback,
+void InitializeGlobalLanguageManager(TLanguageISO639 ALanguage,
+                                     TLanguageISO639 ALanguageFallback,
                                      TLanguageManagerReader* AReader) {
     std::unique_ptr<TLanguageManagerReader> reader(AReader);  // freed even if creating the manager fails
     CreateGlobalLanguageManager(ALanguage, ALanguageFallback);

@@ -14,7 +14,8 @@ TLanguageManagerClass* GlobalLanguageManager();
 // ALanguageFallback is a language other than ALanguage, otherwise a plain manager for ALanguage.
 void CreateGlobalLanguageManager(TLanguageISO639 ALanguage, TLanguageISO639 ALanguageFallback);
 // CreateGlobalLanguageManager, then gives AReader to the new manager, which takes ownership.
-void InitializeGlobalLanguageManager(TLanguageISO639 ALanguage, TLanguageISO639 ALanguageFallback,
+void InitializeGlobalLanguageManager(TLanguageISO639 ALanguage,
+                                     TLanguageISO639 ALanguageFallback,
                                      TLanguageManagerReader* AReader);
 // Frees and clears the manager; also done when the program ends.
 void FreeGlobalLanguageManager();

@@ -48,8 +48,7 @@ TLanguageManagerReader::~TLanguageManagerReader() = default;
 
 TLanguageManagerZipReader::TLanguageManagerZipReader() : FZipFile(std::make_unique<Platform::Zip::TZipFile>()) {}
 
-TLanguageManagerZipReader::TLanguageManagerZipReader(std::unique_ptr<TStream> AStream)
-    : TLanguageManagerZipReader() {
+TLanguageManagerZipReader::TLanguageManagerZipReader(std::unique_ptr<TStream> AStream) : TLanguageManagerZipReader() {
     FStream = std::move(AStream);
     FZipFile->Open(FStream.get());
 }
@@ -71,8 +70,7 @@ std::vector<TLanguageISO639> TLanguageManagerZipReader::GetLanguages() {
         const std::wstring& name = FZipFile->FileName(i);
         if (name.find(L'/') != std::wstring::npos)
             continue;
-        const std::wstring base =
-            Platform::SysUtils::ChangeFileExt(Platform::SysUtils::ExtractFileName(name), L"");
+        const std::wstring base = Platform::SysUtils::ChangeFileExt(Platform::SysUtils::ExtractFileName(name), L"");
         const ISO639_LanguageCode code = StringToLanguageCode(base);
         if (std::find(codes.begin(), codes.end(), code) == codes.end())
             codes.push_back(code);
@@ -192,8 +190,9 @@ bool TLanguageManager::TryStringN(const std::wstring& AString, const std::wstrin
         InitializePage(APage);
         page = &FFile.back().Value;
     }
-    const auto it = std::lower_bound(page->begin(), page->end(), AString,
-                                     [](const TListID<std::wstring>& item, const std::wstring& key) { return item.ID < key; });
+    const auto it =
+        std::lower_bound(page->begin(), page->end(), AString,
+                         [](const TListID<std::wstring>& item, const std::wstring& key) { return item.ID < key; });
     if (it == page->end() || it->ID != AString)
         return false;
     Value = it->Value;

@@ -206,7 +206,9 @@ const TLanguageInfo LanguageTable[LanguageCount] = {
 // Never a character of a code in the table: fills codes made from texts shorter than two characters.
 constexpr wchar_t NoCodeCharacter = L'\0';
 
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c; }
+wchar_t LowerAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c;
+}
 
 }  // namespace
 
@@ -220,9 +222,13 @@ std::wstring LanguageCode(TLanguageISO639 Language) {
     return std::wstring(code.begin(), code.end());
 }
 
-std::wstring LanguageEnglishName(TLanguageISO639 Language) { return LanguageInfo(Language).EnglishName; }
+std::wstring LanguageEnglishName(TLanguageISO639 Language) {
+    return LanguageInfo(Language).EnglishName;
+}
 
-std::wstring LanguageNativeName(TLanguageISO639 Language) { return LanguageInfo(Language).NativeName; }
+std::wstring LanguageNativeName(TLanguageISO639 Language) {
+    return LanguageInfo(Language).NativeName;
+}
 
 TLanguageISO639 LocaleNameToLanguage(const std::wstring& LocaleName) {
     ISO639_LanguageCode code = StringToLanguageCode(LocaleName);

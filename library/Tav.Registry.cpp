@@ -35,7 +35,9 @@ const std::array<THiveNames, 7> HiveNames = {{
     {HKEY_DYN_DATA, {L"HKEY_DYN_DATA", L"HKEY_DD", nullptr}},
 }};
 
-bool IsMissing(LONG rc) { return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND; }
+bool IsMissing(LONG rc) {
+    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND;
+}
 
 [[noreturn]] void Fail(const std::wstring& text, LONG rc = 0) {
     if (rc == 0)
@@ -330,8 +332,8 @@ bool TWinRegistry::CreateKey(const std::wstring& KeyLocation) {
             return true;  // the hive itself
         // Missing parents are created with the key.
         UniqueHKey key;
-        const LONG rc = ::RegCreateKeyExW(FHive, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                          Access(AccessWrite), nullptr, key.put(), nullptr);
+        const LONG rc = ::RegCreateKeyExW(FHive, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access(AccessWrite),
+                                          nullptr, key.put(), nullptr);
         if (rc == ERROR_SUCCESS)
             return true;
         // A key that exists but may not be written to is still there afterwards.
@@ -441,8 +443,8 @@ bool TWinRegistry::CopyTree(const std::wstring& KeyLocation, const std::wstring&
         Fail(L"Failed to open key '" + split.Parent + L"'", rc);
 
     UniqueHKey target;
-    rc = ::RegCreateKeyExW(FHive, destination.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access(AccessFull),
-                           nullptr, target.put(), nullptr);
+    rc = ::RegCreateKeyExW(FHive, destination.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access(AccessFull), nullptr,
+                           target.put(), nullptr);
     if (rc != ERROR_SUCCESS)
         Fail(L"Failed to create key '" + destination + L"'", rc);
 
@@ -551,8 +553,13 @@ std::wstring TWinRegistry::GetStringValue(const std::wstring& KeyLocation, const
 namespace {
 
 // A typed read: the key and value must exist, with exactly this type and size.
-void ReadTyped(HKEY hive, const std::wstring& path, REGSAM access, const std::wstring& name, DWORD expectedType,
-               void* value, size_t size) {
+void ReadTyped(HKEY hive,
+               const std::wstring& path,
+               REGSAM access,
+               const std::wstring& name,
+               DWORD expectedType,
+               void* value,
+               size_t size) {
     TOpenKey key;
     LONG rc = key.Open(hive, path, access);
     if (rc != ERROR_SUCCESS)
@@ -689,8 +696,11 @@ std::wstring TWinRegistry::GetValueAsStringEx(const std::wstring& KeyLocation, c
     });
 }
 
-void TWinRegistry::WriteData(const std::wstring& KeyLocation, const std::wstring& ItemName, DWORD Type,
-                             const void* Data, DWORD Size) {
+void TWinRegistry::WriteData(const std::wstring& KeyLocation,
+                             const std::wstring& ItemName,
+                             DWORD Type,
+                             const void* Data,
+                             DWORD Size) {
     GuardedVoid(FSilenceErrors, [&] {
         const std::wstring path = ResolvePath(KeyLocation);
         TOpenKey key;
@@ -703,7 +713,8 @@ void TWinRegistry::WriteData(const std::wstring& KeyLocation, const std::wstring
     });
 }
 
-void TWinRegistry::WriteStringValue(const std::wstring& KeyLocation, const std::wstring& ItemName,
+void TWinRegistry::WriteStringValue(const std::wstring& KeyLocation,
+                                    const std::wstring& ItemName,
                                     const std::wstring& Value) {
     WriteData(KeyLocation, ItemName, REG_SZ, Value.c_str(), DWORD((Value.size() + 1) * sizeof(wchar_t)));
 }
@@ -736,7 +747,8 @@ void TWinRegistry::WriteTime(const std::wstring& KeyLocation, const std::wstring
     WriteFloatValue(KeyLocation, ItemName, Value);
 }
 
-void TWinRegistry::WriteValue(const std::wstring& KeyLocation, const std::wstring& ItemName,
+void TWinRegistry::WriteValue(const std::wstring& KeyLocation,
+                              const std::wstring& ItemName,
                               const std::wstring& Value) {
     WriteStringValue(KeyLocation, ItemName, Value);
 }
@@ -785,8 +797,8 @@ bool TWinRegistry::StringToHiveEx(const std::wstring& AString, HKEY& Hive) {
 void TWinRegistry::ResetRegistryMode() {
     using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
     const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto isWow64Process = kernel ? reinterpret_cast<TIsWow64Process>(reinterpret_cast<void (*)()>(
-                                             ::GetProcAddress(kernel, "IsWow64Process")))
+    const auto isWow64Process = kernel ? reinterpret_cast<TIsWow64Process>(
+                                             reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "IsWow64Process")))
                                        : nullptr;
     BOOL wow64 = FALSE;
     if (isWow64Process != nullptr)
@@ -804,11 +816,17 @@ bool TWinRegistry::WinModeLoaded() {
 
 // --- TQuickReg -------------------------------------------------------------------------------------------------
 
-bool TQuickReg::CreateKey(const std::wstring& KeyLocation) { return TWinRegistry().CreateKey(KeyLocation); }
+bool TQuickReg::CreateKey(const std::wstring& KeyLocation) {
+    return TWinRegistry().CreateKey(KeyLocation);
+}
 
-bool TQuickReg::KeyExists(const std::wstring& KeyLocation) { return TWinRegistry().KeyExists(KeyLocation); }
+bool TQuickReg::KeyExists(const std::wstring& KeyLocation) {
+    return TWinRegistry().KeyExists(KeyLocation);
+}
 
-bool TQuickReg::DeleteKey(const std::wstring& KeyLocation) { return TWinRegistry().DeleteKey(KeyLocation); }
+bool TQuickReg::DeleteKey(const std::wstring& KeyLocation) {
+    return TWinRegistry().DeleteKey(KeyLocation);
+}
 
 bool TQuickReg::RenameKey(const std::wstring& KeyLocation, const std::wstring& NewName) {
     return TWinRegistry().RenameKey(KeyLocation, NewName);
@@ -844,8 +862,7 @@ bool WriteAndCheck(const std::wstring& KeyLocation, const std::wstring& ValueNam
 
 }  // namespace
 
-bool TQuickReg::WriteValue(const std::wstring& KeyLocation, const std::wstring& ValueName,
-                           const std::wstring& AValue) {
+bool TQuickReg::WriteValue(const std::wstring& KeyLocation, const std::wstring& ValueName, const std::wstring& AValue) {
     return WriteAndCheck(KeyLocation, ValueName,
                          [&](TWinRegistry& registry) { registry.WriteStringValue(KeyLocation, ValueName, AValue); });
 }

@@ -126,7 +126,10 @@ private:
     REGSAM Access(REGSAM Kind) const;
 
     void ReadBinary8(const std::wstring& KeyLocation, const std::wstring& ValueName, void* Data);
-    void WriteData(const std::wstring& KeyLocation, const std::wstring& ItemName, DWORD Type, const void* Data,
+    void WriteData(const std::wstring& KeyLocation,
+                   const std::wstring& ItemName,
+                   DWORD Type,
+                   const void* Data,
                    DWORD Size);
     bool CopyTree(const std::wstring& KeyLocation, const std::wstring& NewLocation, bool AlsoDelete);
 

@@ -134,8 +134,8 @@ public:
         if (FQuery == nullptr)
             return L"";
         ULONG written = 0;
-        const LONG status = FQuery(process, ProcessCommandLineInformation, FBuffer.data(), ULONG(FBuffer.size()),
-                                   &written);
+        const LONG status =
+            FQuery(process, ProcessCommandLineInformation, FBuffer.data(), ULONG(FBuffer.size()), &written);
         if (status < 0 || written < sizeof(TUnicodeString) || written > FBuffer.size())
             return L"";
         TUnicodeString text;
@@ -179,7 +179,9 @@ void RunTaskkill(int32_t pid, bool force) {
 
 // --- Paths -----------------------------------------------------------------------------------------------------
 
-std::wstring ExpandPath(const std::wstring& Text) { return ExpandEnvironmentVars(ReplaceShellFolders(Text)); }
+std::wstring ExpandPath(const std::wstring& Text) {
+    return ExpandEnvironmentVars(ReplaceShellFolders(Text));
+}
 
 std::wstring ExpandEnvironmentVars(const std::wstring& Text) {
     // The placeholders are found in the input, not in the result, so a value is never expanded again.
@@ -236,14 +238,19 @@ std::wstring ValidateFileName(const std::wstring& Text) {
 
 // --- Programs --------------------------------------------------------------------------------------------------
 
-void ShellRun(const std::wstring& FileName, bool ShowWindow, const std::wstring& Parameters, bool AsAdmin,
+void ShellRun(const std::wstring& FileName,
+              bool ShowWindow,
+              const std::wstring& Parameters,
+              bool AsAdmin,
               const std::wstring& Directory) {
     ::ShellExecuteW(nullptr, AsAdmin ? L"runas" : L"open", FileName.c_str(),
                     Parameters.empty() ? nullptr : Parameters.c_str(), Directory.empty() ? nullptr : Directory.c_str(),
                     ShowWindow ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-bool IsAdministrator() { return ::IsUserAnAdmin() != FALSE; }
+bool IsAdministrator() {
+    return ::IsUserAnAdmin() != FALSE;
+}
 
 std::wstring SystemFolder() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
@@ -259,9 +266,13 @@ std::wstring SystemFolder() {
 
 // --- Processes -------------------------------------------------------------------------------------------------
 
-void TProcess::CloseProcess() const { RunTaskkill(PID, false); }
+void TProcess::CloseProcess() const {
+    RunTaskkill(PID, false);
+}
 
-void TProcess::KillProcess() const { RunTaskkill(PID, true); }
+void TProcess::KillProcess() const {
+    RunTaskkill(PID, true);
+}
 
 HICON TProcess::GetIcon() const {
     if (FileName.empty() || !Platform::SysUtils::FileExists(FileName))
@@ -281,8 +292,7 @@ std::vector<TProcess> GetAllProcesses() {
     TCommandLineReader commandLines;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
-         more = ::Process32NextW(snapshot.get(), &entry)) {
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         TProcess process;
         process.Module.assign(entry.szExeFile, ::wcsnlen(entry.szExeFile, std::size(entry.szExeFile)));
         process.PID = int32_t(entry.th32ProcessID);

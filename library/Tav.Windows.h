@@ -24,7 +24,10 @@ std::wstring ValidateFileName(const std::wstring& Text);
 
 // Starts a program through the shell ("runas" when AsAdmin, else "open"); reports nothing.
 // An empty Directory is the current one.
-void ShellRun(const std::wstring& FileName, bool ShowWindow, const std::wstring& Parameters, bool AsAdmin,
+void ShellRun(const std::wstring& FileName,
+              bool ShowWindow,
+              const std::wstring& Parameters,
+              bool AsAdmin,
               const std::wstring& Directory);
 bool IsAdministrator();
 // The system folder, without a trailing separator.

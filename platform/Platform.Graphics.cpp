@@ -1421,7 +1421,7 @@ void TBitmap::ReadData(Streams::TStream& Stream) {
     Stream.ReadBuffer(&Size, sizeof(Size));
     if (Size < 0 || Size > Stream.Size() - Stream.Position())
         InvalidBitmap();
-    std::vector<uint8_t> Bytes(size_t(Size));
+    std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
     if (Size > 0)
         Stream.ReadBuffer(Bytes.data(), Bytes.size());
     Streams::TMemoryStream Memory(std::move(Bytes));

@@ -34,14 +34,20 @@ constexpr uint16_t FlagUtf8 = 0x0800;
 constexpr uint64_t MaxDeflateRatio = 1032;
 constexpr uint64_t DeflateSlack = 1024;
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 [[noreturn]] void Damaged(const std::wstring& what) {
     throw EZipException(L"The zip archive is damaged: " + what);
 }
 
-std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
+std::wstring Quoted(const std::wstring& name) {
+    return L"\"" + name + L"\"";
+}
 
 std::wstring DecodeName(const std::string& raw, uint16_t flag) {
     if (raw.empty())
@@ -124,7 +130,8 @@ void TZipFile::Open(TStream* ZipFileStream) {
 }
 
 void TZipFile::Open(const std::wstring& ZipFileName) {
-    auto file = std::make_unique<TFileStream>(ZipFileName, Platform::Streams::fmOpenRead | Platform::Streams::fmShareDenyWrite);
+    auto file =
+        std::make_unique<TFileStream>(ZipFileName, Platform::Streams::fmOpenRead | Platform::Streams::fmShareDenyWrite);
     Open(file.get());
     FOwnedStream = std::move(file);
 }
@@ -151,8 +158,7 @@ void TZipFile::ReadCentralDirectory() {
     ReadAt(stream, tailStart, tail.data(), tail.size());
     size_t eocd = SIZE_MAX;
     for (size_t i = tailSize - EndOfCentralDirSize + 1; i-- > 0;) {
-        if (Get32(&tail[i]) == EndOfCentralDirSignature &&
-            i + EndOfCentralDirSize + Get16(&tail[i + 20]) <= tailSize) {
+        if (Get32(&tail[i]) == EndOfCentralDirSignature && i + EndOfCentralDirSize + Get16(&tail[i + 20]) <= tailSize) {
             eocd = i;
             break;
         }
@@ -259,7 +265,8 @@ std::vector<uint8_t> TZipFile::Read(int Index) {
     ReadAt(*FStream, header.LocalHeaderOffset, local, sizeof local);
     if (Get32(local) != LocalHeaderSignature)
         Damaged(L"the local header of " + Quoted(name) + L" is invalid");
-    const uint64_t dataOffset = uint64_t(header.LocalHeaderOffset) + LocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+    const uint64_t dataOffset =
+        uint64_t(header.LocalHeaderOffset) + LocalHeaderSize + Get16(local + 26) + Get16(local + 28);
     if (dataOffset + header.CompressedSize > uint64_t(FCentralDirectoryOffset))
         Damaged(L"the data of " + Quoted(name) + L" lies outside the archive");
 

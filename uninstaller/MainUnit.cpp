@@ -6,7 +6,11 @@
 #include "Tav.ArrayHelpers.h"
 #include "Tav.Languages.AppLocalizations.Global.h"
 #include "Tav.Languages.AppLocalizations.h"
+#include "Platform.IOUtils.h"
+#include "Tav.Console.h"
+#include "Tav.Registry.h"
 #include "Tav.SysUtils.h"
+#include "Tav.WindowsRT.AppRegistration.h"
 
 #include <memory>
 
@@ -37,6 +41,242 @@ std::wstring HelpText =
     L"-start -> Starts the instalation process after opening the program\r"
     L"-auto-close -> Close the uninstaller after the operation completed\r"
     L"-auto-delete -> Auto-delete installer when closed\r";
+std::vector<std::wstring> UninstallLeftovers;
+
+namespace {
+
+using Platform::SysUtils::IncludeTrailingPathDelimiter;
+using Tav::Console::sysconsole;
+using Tav::SysUtils::HasParameter;
+
+// How many leftover paths a silent run lists before it only counts the rest.
+constexpr size_t MaxLeftoverLines = 20;
+
+// Deletes a shortcut file "<folder>\<AppName>.lnk" when it exists; raises when it exists and stays.
+void DeleteShortcut(const std::wstring& Folder) {
+    if (Folder.empty())
+        return;
+    const std::wstring fileName = IncludeTrailingPathDelimiter(Folder) + AppInfo.AppName + L".lnk";
+    if (Platform::SysUtils::FileExists(fileName))
+        Platform::IOUtils::DeleteFileChecked(fileName);
+}
+
+// Removes one folder of the installation; what stays is recorded and makes the step fail.
+void RemoveFolder(const std::wstring& Folder) {
+    if (Folder.empty() || !Platform::SysUtils::DirectoryExists(Folder)) {
+        // Nothing there to remove; but a folder name that can never be an application's own (a relative
+        // path, say) means the installation record is broken, and files may be left where we cannot look.
+        std::wstring reason;
+        if (!Folder.empty() && !Platform::IOUtils::IsSafeFolderToRemove(Folder, &reason)) {
+            UninstallLeftovers.push_back(Folder + L" (" + reason + L")");
+            UninstallError = true;
+        }
+        return;
+    }
+    std::wstring reason;
+    if (!Platform::IOUtils::IsSafeFolderToRemove(Folder, &reason)) {
+        UninstallLeftovers.push_back(Folder + L" (" + reason + L")");
+        UninstallError = true;
+        return;
+    }
+    const Platform::IOUtils::TDeleteResult result = Platform::IOUtils::DeleteDirectoryTree(Folder);
+    UninstallLeftovers.insert(UninstallLeftovers.end(), result.Failures.begin(), result.Failures.end());
+    if (!result.Removed || !result.Failures.empty())
+        UninstallError = true;
+}
+
+void UninstallStep1() {
+    const bool user = AppInfo.UserInstall;
+    if (!AppInfo.HasAppModelID())
+        DeleteShortcut(user ? Tav::Windows::GetUserShellFolder(24) : Tav::Windows::GetCommonShellFolder(5));
+    DeleteShortcut(user ? Tav::Windows::GetUserShellFolder(14) : Tav::Windows::GetCommonShellFolder(3));
+    if (AppInfo.HasAppModelID() && AppInfo.AppModelUninstallUnregister) {
+        Tav::WindowsRT::AppRegistration::TAppRegistration registration;
+        registration.SetAppUserModelID(AppInfo.AppModelID);
+        registration.SetAppName(AppInfo.AppName);
+        if (user)
+            registration.UnRegisterApp(false);
+        else
+            registration.UnRegisterAll();
+    }
+}
+
+void UninstallStep2() {
+    try {
+        UninstallLeftovers.clear();
+        // An install folder left behind keeps the data folder too: a failed uninstall can be retried.
+        RemoveFolder(AppInfo.InstallPath);
+        if (!UninstallError && AppInfo.RemoveProgramData)
+            RemoveFolder(AppInfo.AppDataPath);
+    } catch (...) {
+        UninstallError = true;
+    }
+}
+
+void UninstallStep3() {
+    try {
+        const HKEY hive = Tav::Registry::TWinRegistry::StringToHive(AppInfo.RegistryHIVE, HKEY_CURRENT_USER);
+        const std::wstring& key = AppInfo.RegistryRecord;
+        const size_t split = key.find_last_of(L'\\');
+        const std::wstring parentPath = split == std::wstring::npos ? std::wstring() : key.substr(0, split);
+        const std::wstring name = split == std::wstring::npos ? key : key.substr(split + 1);
+        Platform::Handles::UniqueHKey parent;
+        const LSTATUS opened = ::RegOpenKeyExW(hive, parentPath.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                                               parent.put());
+        if (opened == ERROR_SUCCESS && !name.empty()) {
+            Platform::Handles::UniqueHKey existing;
+            if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, existing.put()) ==
+                ERROR_SUCCESS) {
+                existing.reset();
+                ::RegDeleteTreeW(parent.get(), name.c_str());
+                // A delete the system refused is a failure, not a success: the key must really be gone.
+                if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, existing.put()) ==
+                    ERROR_SUCCESS)
+                    UninstallError = true;
+            }
+        } else if (opened != ERROR_FILE_NOT_FOUND && opened != ERROR_SUCCESS) {
+            UninstallError = true;
+        }
+    } catch (...) {
+        UninstallError = true;
+    }
+    if (!UninstallError)
+        UninstallSuccess = true;
+}
+
+void ReportLeftovers() {
+    for (size_t i = 0; i < UninstallLeftovers.size() && i < MaxLeftoverLines; ++i)
+        Log(L"<!> Not removed: " + UninstallLeftovers[i]);
+    if (UninstallLeftovers.size() > MaxLeftoverLines)
+        Log(L"<!> ... and " + std::to_wstring(UninstallLeftovers.size() - MaxLeftoverLines) + L" more");
+}
+
+void RunSilentUninstall() {
+    Log(L"(!) Uninstall type: silent");
+    // A silent run never waits on a window: an error of step 1 becomes a console line, and the other
+    // steps still run.
+    try {
+        DoUninstallStep(1);
+    } catch (const std::exception& error) {
+        Log(L"<!> Error: " + Platform::SysUtils::Utf8ToWide(error.what()));
+        UninstallError = true;
+    }
+    DoUninstallStep(2);
+    DoUninstallStep(3);
+    ReportLeftovers();
+    if (UninstallSuccess)
+        Log(L"(!) Successfully uninstalled!");
+    else
+        Log(L"<!> Error: an error occured");
+    AutoClose = true;
+    FinishIfAutoClose();
+}
+
+}  // namespace
+
+void Log(const std::wstring& Text) {
+    if (sysconsole::ConsoleCalled())
+        sysconsole::QuickOutput(Text);
+}
+
+void RelocateToTemp() {
+    using namespace Platform::SysUtils;
+    const std::wstring running = LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(ParamStr(0))));
+    const std::wstring install = LowerCaseAscii(IncludeTrailingPathDelimiter(AppInfo.InstallPath));
+    if (AppInfo.InstallPath.empty() || running != install)
+        return;
+    const std::wstring temp = Tav::Windows::ExpandPath(L"%TEMP%\\");
+    const std::wstring target = temp + L"uninstaller_temp.exe";
+    if (FileExists(target))
+        Platform::IOUtils::DeleteFileChecked(target);
+    if (!::CopyFileW(ParamStr(0).c_str(), target.c_str(), TRUE)) {
+        const DWORD error = ::GetLastError();
+        throw EInOutError(SysErrorMessage(error) + L": " + target, error);
+    }
+    InstallerShared::SystemCalls().ShellRun(target, true, L"-auto-delete " + Tav::SysUtils::GetParametersLine(),
+                                            false, temp);
+    InstallerShared::SystemCalls().Sleep(500);
+    InstallerShared::HaltProgram(0);
+}
+
+void ProcessCommandLine() {
+    const bool console = sysconsole::ConsoleCalled();
+    if (HasParameter(L"help")) {
+        if (console) {
+            for (const std::wstring& line : Tav::SysUtils::SplitString(HelpText, L'\r'))
+                sysconsole::QuickOutput(line);
+            sysconsole::Disconnect();
+        } else {
+            InstallerShared::ShowDialog(L"Help", HelpText, {Platform::UITypes::TMsgDlgBtn::mbOK});
+        }
+        InstallerShared::HaltProgram(0);
+    }
+    Log(L"");
+
+    AutoDelete = HasParameter(L"auto-delete") || HasParameter(L"ad");
+    if (HasParameter(L"auto-close") || HasParameter(L"closeafterfinish"))
+        AutoClose = true;
+    enum class RunMode { None, Normal, Silent } mode = RunMode::None;
+    if (HasParameter(L"start"))
+        mode = RunMode::Normal;
+    if (HasParameter(L"silent"))
+        mode = RunMode::Silent;
+    AppInfo.RemoveProgramData = !HasParameter(L"keep-app-data");
+
+    if (!AppInfo.UserInstall && !RunningAsAdmin) {
+        Log(L"(!) Restarting as administrator");
+        InstallerShared::RestartApplication(L"-alluser", true);
+    }
+    if (mode == RunMode::None)
+        return;
+    if (AppInfo.UserInstall && !RunningAsAdmin)
+        Log(L"(!) User Install Type: " + Tav::SysUtils::BooleanToString(AppInfo.UserInstall));
+    if (mode == RunMode::Normal) {
+        Log(L"(!) Uninstall type: normal");
+        StartPage = 3;
+        return;
+    }
+    RunSilentUninstall();
+}
+
+void DoUninstallStep(int32_t Step) {
+    switch (Step) {
+        case 1: UninstallStep1(); break;
+        case 2: UninstallStep2(); break;
+        case 3: UninstallStep3(); break;
+        default: break;
+    }
+}
+
+bool IsAppRunning() {
+    if (!AppInfo.CanBeRun)
+        return false;
+    RunningProcess = Tav::Windows::TProcess{};
+    return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, RunningProcess);
+}
+
+int CurrentExitCode() { return UninstallSuccess ? 0 : 1; }
+
+void ExitUninstaller() {
+    Exiting = true;
+    if (AutoDelete) {
+        // cmd and the programs it runs come from the system folder by full path, never from the current
+        // folder or PATH: an elevated uninstaller must not start a planted program of the same name.
+        const std::wstring system = Tav::Windows::SystemFolder();
+        const std::wstring parameters = L"/c \"\"" + system + L"\\timeout.exe\" /t 3 && del \"" +
+                                        Platform::SysUtils::ParamStr(0) + L"\"\"";
+        InstallerShared::SystemCalls().ShellRun(system + L"\\cmd.exe", false, parameters, false,
+                                                Tav::Windows::ExpandPath(L"%SYSTEMROOT%"));
+    }
+    // TEMPORARY: the wizard window does not exist yet; when it does, a visible wizard is closed here
+    // and its message loop ends the program with this exit code.
+    InstallerShared::HaltProgram(CurrentExitCode());
+}
+
+void FinishIfAutoClose() {
+    if (AutoClose)
+        ExitUninstaller();
+}
 
 void InitializeLanguages() {
     using namespace Tav::Languages;
@@ -90,6 +330,7 @@ void FinalizeUnit() {
     AppInfo = TAppInfo{};
     RunningProcess = Tav::Windows::TProcess{};
     HelpText.clear();
+    UninstallLeftovers.clear();
     Tav::Languages::AppLocalizations::Global::FreeGlobalLanguageManager();
 }
 

@@ -28,13 +28,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         MainUnit::InitializeLanguages();
         MainUnit::RunningAsAdmin = Tav::Windows::IsAdministrator();
         MainUnit::LoadAppInfo();
-        // TEMPORARY: relocation, the command line and the wizard follow here; until they exist a run
-        // with an installation present ends without removing anything.
+        MainUnit::RelocateToTemp();
+        MainUnit::ProcessCommandLine();
+        // TEMPORARY: the wizard window opens here once it exists; until then the interactive run modes
+        // end after the command line without removing anything.
         exitCode = 1;
-    } catch (const Platform::SysUtils::Exception& error) {
-        ReportUnhandledException(error);
     } catch (const std::exception& error) {
         ReportUnhandledException(error);
+        exitCode = 1;
     }
     MainUnit::FinalizeUnit();
     return exitCode;

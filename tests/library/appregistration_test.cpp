@@ -288,12 +288,14 @@ TEST(CurrentAppTest, DescribesTheRunningProgram) {
     PWSTR explicitId = nullptr;
     const bool hadOne = SUCCEEDED(::GetCurrentProcessExplicitAppUserModelID(&explicitId)) && explicitId;
     ::CoTaskMemFree(explicitId);
-    if (!hadOne)
+    if (!hadOne) {
         EXPECT_EQ(app.AppUserModelID(), Platform::SysUtils::ExtractFileName(module));
+    }
     app.SetAppUserModelID(L"com.tavtests.currentapp");
     explicitId = nullptr;
-    if (SUCCEEDED(::GetCurrentProcessExplicitAppUserModelID(&explicitId)) && explicitId)
+    if (SUCCEEDED(::GetCurrentProcessExplicitAppUserModelID(&explicitId)) && explicitId) {
         EXPECT_EQ(app.AppUserModelID(), L"com.tavtests.currentapp");
+    }
     ::CoTaskMemFree(explicitId);
 }
 

@@ -16,7 +16,9 @@ using Lng = TLanguageISO639;
 
 namespace {
 
-ISO639_LanguageCode Code(const wchar_t (&text)[3]) { return {text[0], text[1]}; }
+ISO639_LanguageCode Code(const wchar_t (&text)[3]) {
+    return {text[0], text[1]};
+}
 
 std::vector<std::wstring> Words(const std::wstring& text) {
     std::wistringstream in(text);
@@ -108,7 +110,8 @@ TEST(LanguageCodes, ConvertTextsToCodesAndCodesToMembers) {
 }
 
 TEST(LanguageCodes, ConvertListsLeavingOutUnknownCodes) {
-    EXPECT_EQ(LanguageCodesToLanguages({Code(L"de"), Code(L"qq"), Code(L"en")}), (std::vector<Lng>{Lng::ISO_de, Lng::ISO_en}));
+    EXPECT_EQ(LanguageCodesToLanguages({Code(L"de"), Code(L"qq"), Code(L"en")}),
+              (std::vector<Lng>{Lng::ISO_de, Lng::ISO_en}));
     EXPECT_EQ(LanguageCodesToLanguages({Code(L"xx"), Code(L"ZH")}), std::vector<Lng>{});
     EXPECT_EQ(LanguageCodesToLanguages({Code(L"ro"), Code(L"de"), Code(L"ro")}),
               (std::vector<Lng>{Lng::ISO_ro, Lng::ISO_de, Lng::ISO_ro}));
@@ -134,10 +137,10 @@ TEST(LanguageCodes, UserDefaultLanguageComesFromTheUserLocale) {
 
 TEST(LanguageCodes, ArchiveLanguagesShowTheirNativeNames) {
     const std::vector<Lng> archive = {Lng::ISO_de, Lng::ISO_en, Lng::ISO_es, Lng::ISO_fr,
-                                    Lng::ISO_ja, Lng::ISO_pt, Lng::ISO_ro, Lng::ISO_zh};
-    const std::vector<std::wstring> expected = {L"Deutsch", L"English", L"Espa\u00F1ol", L"Fran\u00E7ais",
-                                                L"\u65E5\u672C\u8A9E", L"Portugu\u00EAs", L"Rom\u00E2n\u0103",
-                                                L"\u666E\u901A\u8BDD"};
+                                      Lng::ISO_ja, Lng::ISO_pt, Lng::ISO_ro, Lng::ISO_zh};
+    const std::vector<std::wstring> expected = {
+        L"Deutsch",        L"English",          L"Espa\u00F1ol",      L"Fran\u00E7ais", L"\u65E5\u672C\u8A9E",
+        L"Portugu\u00EAs", L"Rom\u00E2n\u0103", L"\u666E\u901A\u8BDD"};
     std::vector<std::wstring> names;
     for (Lng language : archive)
         names.push_back(LanguageNativeName(language));

@@ -21,7 +21,9 @@ struct Pair {
     bool operator==(const Pair&) const = default;
 };
 
-std::string Narrow(const std::wstring& text) { return Platform::SysUtils::WideToUtf8(text); }
+std::string Narrow(const std::wstring& text) {
+    return Platform::SysUtils::WideToUtf8(text);
+}
 
 // The pairs of a page in stored order (the managers sort them; the order matters here).
 std::vector<Pair> ReadPairs(Platform::Streams::TStream& stream) {

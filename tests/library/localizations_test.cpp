@@ -131,7 +131,9 @@ public:
         ++Calls[{PageName, Language}];
         return FInner ? FInner->ReadPage(PageName, Language) : nullptr;
     }
-    std::vector<TLanguageISO639> GetLanguages() override { return FInner ? FInner->GetLanguages() : std::vector<TLanguageISO639>{}; }
+    std::vector<TLanguageISO639> GetLanguages() override {
+        return FInner ? FInner->GetLanguages() : std::vector<TLanguageISO639>{};
+    }
 
     std::map<std::pair<std::wstring, TLanguageISO639>, int> Calls;
 
@@ -146,10 +148,11 @@ std::vector<Entry> SampleArchive() {
         {"de.locbin", ""},
         {"de/mainui.locbin", Page({{L"btn_next", L"Weiter"}, {L"caption", L"%s Deinstallation"}})},
         {"en.locbin", ""},
-        {"en/mainui.locbin", Page({{L"caption", L"%s Uninstaller"},
-                                   {L"btn_next", L"Next"},
-                                   {L"btn_close", L"Close"},
-                                   {L"error_title", L"The uninstallation process has failed\r\n"}}),
+        {"en/mainui.locbin",
+         Page({{L"caption", L"%s Uninstaller"},
+               {L"btn_next", L"Next"},
+               {L"btn_close", L"Close"},
+               {L"error_title", L"The uninstallation process has failed\r\n"}}),
          false},
         {"en/DIALOGS.locbin", Page({{L"error", L"Error"}})},
         {"en/a.locbin", Page({{L"b@c", L"key with at sign"}, {L"k", L"[[mainui@btn_next]]"}})},
@@ -171,7 +174,9 @@ TEST(LanguageZipReader, ListsLanguagesByTheirTopLevelMarkers) {
          {Lng::ISO_fr}},
         {"no-language and unknown markers", {{"xx.locbin", ""}, {"qq.locbin", ""}, {"ro.locbin", ""}}, {Lng::ISO_ro}},
         {"same first two letters", {{"en.locbin", ""}, {"en-US.locbin", ""}}, {Lng::ISO_en}},
-        {"archive order, not sorted", {{"ro.locbin", ""}, {"de.locbin", ""}, {"ja.locbin", ""}}, {Lng::ISO_ro, Lng::ISO_de, Lng::ISO_ja}},
+        {"archive order, not sorted",
+         {{"ro.locbin", ""}, {"de.locbin", ""}, {"ja.locbin", ""}},
+         {Lng::ISO_ro, Lng::ISO_de, Lng::ISO_ja}},
         {"upper-case and one-letter names", {{"DE.locbin", ""}, {"d.locbin", ""}, {"es", ""}}, {Lng::ISO_es}},
         {"folders only", {{"de/", ""}, {"de/x.locbin", ""}}, {}},
     };

@@ -86,7 +86,8 @@ TEST(Environment, ExpandsTheSystemsOwnVariables) {
 }
 
 TEST(ShellFolders, ReplaceShellFoldersUsesTheExplorerKeys) {
-    const std::wstring desktop = RawString(HKEY_CURRENT_USER, std::wstring(UserExplorer) + L"Shell Folders", L"Desktop");
+    const std::wstring desktop =
+        RawString(HKEY_CURRENT_USER, std::wstring(UserExplorer) + L"Shell Folders", L"Desktop");
     ASSERT_FALSE(desktop.empty());
     EXPECT_EQ(ReplaceShellFolders(L"shell:desktop\\a.lnk"), desktop + L"\\a.lnk");
     EXPECT_EQ(ReplaceShellFolders(L"shell:DESKTOP\\a.lnk"), desktop + L"\\a.lnk");

@@ -58,9 +58,9 @@ protected:
         Base = std::wstring(L"Software\\TavTests\\Registry.") + Widen(info->name());
         Loc = L"HKEY_CURRENT_USER\\" + Base;
         DeleteWholeKey(HKEY_CURRENT_USER, Base);
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, Base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+            ERROR_SUCCESS);
     }
     void TearDown() override {
         if (Key != nullptr)
@@ -117,9 +117,9 @@ TEST_F(RegistryTest, HiveNamesAndComputerPrefixSelectTheHive) {
     // A path that lost its hive would be looked for below HKEY_LOCAL_MACHINE and not be found.
     Reg.SetDefaultHive(HKEY_LOCAL_MACHINE);
     const std::wstring tail = Base + L"\\Target";
-    for (const std::wstring& path : {L"Computer\\HKEY_CURRENT_USER\\" + tail, L"HKEY_CURRENT_USER\\" + tail + L"\\",
-                                     L"HKCU\\" + tail, L"hkcu\\" + tail, L"HKEY_USER\\" + tail,
-                                     L"HkEy_CuRrEnT_uSeR\\" + tail, L"Computer\\hkcu\\" + tail + L"\\"}) {
+    for (const std::wstring& path :
+         {L"Computer\\HKEY_CURRENT_USER\\" + tail, L"HKEY_CURRENT_USER\\" + tail + L"\\", L"HKCU\\" + tail,
+          L"hkcu\\" + tail, L"HKEY_USER\\" + tail, L"HkEy_CuRrEnT_uSeR\\" + tail, L"Computer\\hkcu\\" + tail + L"\\"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Reg.GetStringValue(path, L"Marker"), L"here");
     }
@@ -163,7 +163,7 @@ TEST(RegistryHives, NamesAndHandles) {
     EXPECT_FALSE(TWinRegistry::StringToHiveEx(L"HKEY_LOCAL", hive));
     EXPECT_EQ(hive, HKEY_USERS);
 
-    const HKEY hives[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,     HKEY_LOCAL_MACHINE, HKEY_USERS,
+    const HKEY hives[] = {HKEY_CLASSES_ROOT,   HKEY_CURRENT_USER,     HKEY_LOCAL_MACHINE, HKEY_USERS,
                           HKEY_CURRENT_CONFIG, HKEY_PERFORMANCE_DATA, HKEY_DYN_DATA};
     for (const HKEY h : hives)
         EXPECT_EQ(TWinRegistry::StringToHive(TWinRegistry::HiveToString(h), nullptr), h);
@@ -365,8 +365,8 @@ TEST_F(RegistryTest, DeleteKeyRemovesWholeSubtree) {
 TEST_F(RegistryTest, DeleteKeyNeverTakesAHiveOrAllSubkeysOfAParent) {
     Make(L"T\\Child");
     Reg.SetDefaultHive(Key);
-    EXPECT_FALSE(Reg.DeleteKey(L""));              // the (stand-in) hive itself
-    EXPECT_FALSE(Reg.DeleteKey(L"T\\\\"));         // empty last component
+    EXPECT_FALSE(Reg.DeleteKey(L""));       // the (stand-in) hive itself
+    EXPECT_FALSE(Reg.DeleteKey(L"T\\\\"));  // empty last component
     EXPECT_FALSE(Reg.MoveKey(L"", L"Elsewhere", true));
     EXPECT_TRUE(Has(L"T\\Child"));
 }

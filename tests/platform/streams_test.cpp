@@ -14,7 +14,9 @@ using namespace Platform::Streams;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 // A private folder below the temporary folder, removed with its files at the end.
 class TempFolder {

@@ -134,7 +134,9 @@ BuiltZip MakeZip(const std::vector<ZipItem>& items, const std::string& comment =
     return zip;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::string Repetitive(size_t size) {
     std::string s;
@@ -146,7 +148,9 @@ std::string Repetitive(size_t size) {
 
 // The three entries most cases use: a stored one, a deflated one, a deflated one of 0 bytes.
 std::vector<ZipItem> SampleItems() {
-    return {{"stored.txt", "plain stored bytes", false}, {"dir/deflated.txt", Repetitive(5000), true}, {"empty.txt", "", true}};
+    return {{"stored.txt", "plain stored bytes", false},
+            {"dir/deflated.txt", Repetitive(5000), true},
+            {"empty.txt", "", true}};
 }
 
 // Opens the archive and reads every entry: the outcome every damaged archive must reach safely.
@@ -173,7 +177,8 @@ TEST(ZipFile, ListsEntriesInArchiveOrderAndReadsStoredAndDeflatedData) {
     TZipFile zip;
     zip.Open(&stream);
     ASSERT_TRUE(zip.IsOpen());
-    const std::vector<std::wstring> expected = {L"b.txt", L"dir/", L"dir/a.bin", L"Ordner/\u65E5\u672C.txt", L"empty.txt"};
+    const std::vector<std::wstring> expected = {L"b.txt", L"dir/", L"dir/a.bin", L"Ordner/\u65E5\u672C.txt",
+                                                L"empty.txt"};
     EXPECT_EQ(zip.FileNames(), expected);
 
     EXPECT_EQ(zip.Read(L"b.txt"), Bytes("second letter first"));
@@ -256,7 +261,7 @@ TEST(ZipFile, OpensAnArchiveFile) {
 struct Damage {
     const char* Name;
     std::function<void(BuiltZip&)> Apply;
-    bool FailsOnOpen;   // otherwise Open succeeds and reading the damaged entry fails
+    bool FailsOnOpen;  // otherwise Open succeeds and reading the damaged entry fails
     const wchar_t* MessagePart;
 };
 
@@ -287,7 +292,8 @@ constexpr size_t CentralFlag = 8, CentralMethod = 10, CentralCrc = 16, CentralCo
                  CentralLocalOffset = 42;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ZipDamage,
+    Cases,
+    ZipDamage,
     ::testing::Values(
         Damage{"NotAZip", [](BuiltZip& z) { z.Bytes = Bytes("this is plain text and no archive at all"); }, true,
                L"not a zip"},
@@ -311,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                L"outside the archive"},
         Damage{"SpansDisks", [](BuiltZip& z) { Set16(z.Bytes, z.EndOffset + 4, 1); }, true, L"disks"},
         Damage{"LocalHeaderSignature", [](BuiltZip& z) { z.Bytes[z.LocalOffsets[1]] = 'X'; }, false, L"local header"},
-        Damage{"LocalNameLengthRunsIntoDirectory",
-               [](BuiltZip& z) { Set16(z.Bytes, z.LocalOffsets[1] + 26, 0xFFFF); }, false, L"outside the archive"},
+        Damage{"LocalNameLengthRunsIntoDirectory", [](BuiltZip& z) { Set16(z.Bytes, z.LocalOffsets[1] + 26, 0xFFFF); },
+               false, L"outside the archive"},
         Damage{"StoredDataChanged", [](BuiltZip& z) { z.Bytes[z.LocalOffsets[0] + 30 + 10 + 3] ^= 0x20; }, false,
                L"CRC"},
         Damage{"DirectoryCrcChanged", [](BuiltZip& z) { z.Bytes[z.CentralOffsets[1] + CentralCrc] ^= 1; }, false,
@@ -329,19 +335,17 @@ INSTANTIATE_TEST_SUITE_P(
                          uint32_t(z.LocalOffsets[2] - z.LocalOffsets[1] - 30 - 16 - 20));
                },
                false, L"compressed data"},
-        Damage{"UncompressedSizeTooSmall",
-               [](BuiltZip& z) { Set32(z.Bytes, z.CentralOffsets[1] + CentralSize, 4999); }, false,
-               L"compressed data"},
-        Damage{"UncompressedSizeTooLarge",
-               [](BuiltZip& z) { Set32(z.Bytes, z.CentralOffsets[1] + CentralSize, 5001); }, false,
-               L"compressed data"},
+        Damage{"UncompressedSizeTooSmall", [](BuiltZip& z) { Set32(z.Bytes, z.CentralOffsets[1] + CentralSize, 4999); },
+               false, L"compressed data"},
+        Damage{"UncompressedSizeTooLarge", [](BuiltZip& z) { Set32(z.Bytes, z.CentralOffsets[1] + CentralSize, 5001); },
+               false, L"compressed data"},
         Damage{"ImplausibleUncompressedSize",  // 4 GB claimed for a few hundred bytes: no such buffer
                [](BuiltZip& z) { Set32(z.Bytes, z.CentralOffsets[1] + CentralSize, 0xFFFFFFF0); }, false,
                L"implausible"},
         Damage{"StoredSizesDiffer", [](BuiltZip& z) { Set32(z.Bytes, z.CentralOffsets[0] + CentralSize, 17); }, false,
                L"differ"},
-        Damage{"UnsupportedMethod", [](BuiltZip& z) { Set16(z.Bytes, z.CentralOffsets[1] + CentralMethod, 12); },
-               false, L"method 12"},
+        Damage{"UnsupportedMethod", [](BuiltZip& z) { Set16(z.Bytes, z.CentralOffsets[1] + CentralMethod, 12); }, false,
+               L"method 12"},
         Damage{"Encrypted", [](BuiltZip& z) { Set16(z.Bytes, z.CentralOffsets[0] + CentralFlag, 1); }, false,
                L"encrypted"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.Name); });

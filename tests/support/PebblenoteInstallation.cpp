@@ -2,6 +2,7 @@
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
+#include "Tav.WindowsRT.AppRegistration.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -197,14 +198,14 @@ InstallLayout CreateInstallation(const InstallOptions& options) {
     if (options.CreateDesktopShortcut)
         CreateShortcut(layout.DesktopShortcut, layout.Executable, L"");
     if (options.RegisterIdentity) {
-        CreateShortcut(layout.StartMenuShortcut, layout.Executable, AppModelID);
-        WriteIcon(layout.IdentityIcon);
-        Platform::Handles::UniqueHKey key;
-        Check(::RegCreateKeyExW(HiveOf(options.Scope), IdentityBelowHive, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                key.put(), nullptr) == ERROR_SUCCESS,
-              L"cannot create the identity key");
-        SetString(key.get(), L"DisplayName", ProductName);
-        SetString(key.get(), L"IconUri", layout.IdentityIcon);
+        // The same class the uninstaller removes the identity with; the layout's own paths check where it went.
+        Tav::WindowsRT::AppRegistration::TAppRegistration registration;
+        registration.SetAppUserModelID(AppModelID);
+        registration.SetAppName(ProductName);
+        registration.SetAppExecutable(layout.Executable);
+        registration.RegisterApp(options.Scope == InstallScope::Machine);
+        Check(FileExists(layout.StartMenuShortcut) && FileExists(layout.IdentityIcon),
+              L"the identity registration did not put its files where the layout says");
     }
 
     Platform::Handles::UniqueHKey key;

@@ -23,6 +23,12 @@ setup)
         touch "$WINEPREFIX/.tav-ready"
     fi
     wineserver -p </dev/null >/dev/null 2>&1 || true
+    # System programs this Wine lacks but Windows has (built with the tests, next to the state folder).
+    for tool in timeout.exe; do
+        built="$state/../tests/$tool"
+        target="$WINEPREFIX/drive_c/windows/system32/$tool"
+        if [ -f "$built" ] && ! cmp -s "$built" "$target"; then cp "$built" "$target"; fi
+    done
     # The prefix's background services start with the first program: start them here, detached, so that
     # they do not inherit (and hold open) the output pipe of whichever test happens to run first.
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true

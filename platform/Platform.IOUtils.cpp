@@ -1,0 +1,622 @@
+#include "Platform.IOUtils.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <utility>
+
+#include "Platform.Handles.h"
+#include "Platform.SysUtils.h"
+
+namespace Platform::IOUtils {
+
+namespace {
+
+using Platform::Handles::UniqueFile;
+using Platform::Handles::UniqueFind;
+
+// Attributes that make a delete fail for access (read-only), and the ones cleared with it so that a
+// half-deleted system file does not linger invisibly.
+constexpr DWORD kBlockingAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// What FILE_BASIC_INFO may set; the rest (directory, reparse point, compression ...) is not ours to write.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+constexpr wchar_t kExtendedPrefix[] = L"\\\\?\\";
+constexpr wchar_t kExtendedUncPrefix[] = L"\\\\?\\UNC\\";
+constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
+
+bool SamePath(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
+    return ::CompareStringOrdinal(a, int(aLength), b, int(bLength), TRUE) == CSTR_EQUAL;
+}
+bool SamePath(const std::wstring& a, const std::wstring& b) { return SamePath(a.data(), a.size(), b.data(), b.size()); }
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+    const size_t length = wcslen(prefix);
+    return text.size() >= length && SamePath(text.data(), length, prefix, length);
+}
+
+// True when `path` lies strictly below `folder` (both normalised, without trailing separators).
+bool IsInside(const std::wstring& path, const std::wstring& folder) {
+    if (folder.empty())
+        return false;
+    const size_t length = folder.back() == L'\\' ? folder.size() - 1 : folder.size();
+    return path.size() > length + 1 && path[length] == L'\\' && SamePath(path.data(), length, folder.data(), length);
+}
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+std::wstring Join(const std::wstring& folder, const wchar_t* name) {
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'\\')
+        path += L'\\';
+    return path += name;
+}
+
+// Length of "X:" or "\\server\share" at the start of a normal full path; 0 when it has neither.
+size_t RootLength(const std::wstring& path) {
+    if (path.size() >= 2 && path[1] == L':')
+        return 2;
+    if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+        const size_t server = path.find(L'\\', 2);
+        if (server == std::wstring::npos)
+            return path.size();
+        const size_t share = path.find(L'\\', server + 1);
+        return share == std::wstring::npos ? path.size() : share;
+    }
+    return 0;
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+    const size_t root = RootLength(path);
+    // "C:\" keeps its separator: "C:" alone means the drive's current folder.
+    const size_t keep = (root == 2 && path.size() >= 3) ? 3 : root;
+    while (path.size() > keep && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+std::wstring FullPathName(const std::wstring& path) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(path.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);
+    }
+}
+
+// The extended-length form of a normal full path, so that nothing limits it to MAX_PATH and no further
+// name rewriting happens inside the system.
+std::wstring ExtendedFromFull(const std::wstring& full) {
+    if (full.rfind(kExtendedPrefix, 0) == 0 || full.rfind(kDevicePrefix, 0) == 0)
+        return full;
+    if (full.size() > 2 && full[0] == L'\\' && full[1] == L'\\')
+        return kExtendedUncPrefix + full.substr(2);
+    return kExtendedPrefix + full;
+}
+
+// Full extended-length form of any path; an extended-length path is the caller's exact name and stays.
+std::wstring ToExtended(const std::wstring& path) {
+    if (path.rfind(kExtendedPrefix, 0) == 0)
+        return path;
+    const std::wstring full = FullPathName(path);
+    return full.empty() ? full : ExtendedFromFull(WithoutTrailingSeparators(full));
+}
+
+std::wstring ToNormal(const std::wstring& extended) {
+    if (StartsWithNoCase(extended, kExtendedUncPrefix))
+        return L"\\\\" + extended.substr(wcslen(kExtendedUncPrefix));
+    if (extended.rfind(kExtendedPrefix, 0) == 0)
+        return extended.substr(wcslen(kExtendedPrefix));
+    return extended;
+}
+
+// Through a handle opened on the entry itself, so that a link's own attributes change and not its target's.
+bool SetEntryAttributes(const std::wstring& extended, DWORD attributes) {
+    UniqueFile entry(::CreateFileW(extended.c_str(), FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!entry)
+        return false;
+    FILE_BASIC_INFO info{};  // zero times leave the times as they are
+    info.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileInformationByHandle(entry.get(), FileBasicInfo, &info, sizeof info) != FALSE;
+}
+
+// Deletes one file or one empty folder (a link of either kind is such an entry). ERROR_SUCCESS also when
+// it is already gone. Attributes are cleared only when they are what refuses the delete, and put back
+// when the entry stays anyway.
+DWORD RemoveEntry(const std::wstring& extended, DWORD attributes, bool folder) {
+    const auto remove = [&] {
+        return folder ? ::RemoveDirectoryW(extended.c_str()) : ::DeleteFileW(extended.c_str());
+    };
+    if (remove())
+        return ERROR_SUCCESS;
+    DWORD error = ::GetLastError();
+    if (IsGone(error))
+        return ERROR_SUCCESS;
+    if (error != ERROR_ACCESS_DENIED || !(attributes & kBlockingAttributes))
+        return error;
+    if (!SetEntryAttributes(extended, attributes & kSettableAttributes & ~kBlockingAttributes))
+        return error;
+    if (remove())
+        return ERROR_SUCCESS;
+    error = ::GetLastError();
+    if (IsGone(error))
+        return ERROR_SUCCESS;
+    SetEntryAttributes(extended, attributes & kSettableAttributes);
+    return error;
+}
+
+// One folder being emptied: its listing stays open while its subfolders are handled.
+struct TFolderListing {
+    std::wstring Path;  // extended-length
+    DWORD Attributes = 0;
+    UniqueFind Find;
+    WIN32_FIND_DATAW Next{};
+    bool HasNext = false;
+    DWORD ListError = ERROR_SUCCESS;
+    bool KeepFolder = false;  // something below it stays
+};
+
+void OpenListing(TFolderListing& listing) {
+    const std::wstring pattern = Join(listing.Path, L"*");
+    listing.Find.reset(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &listing.Next, FindExSearchNameMatch,
+                                          nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (listing.Find) {
+        listing.HasNext = true;
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    // Nothing matched, or the folder went away meanwhile: both leave nothing to do here.
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES && !IsGone(error))
+        listing.ListError = error;
+}
+
+class TTreeDeleter {
+public:
+    TTreeDeleter(const TDeleteOptions& options, TDeleteResult& result) : FOptions(options), FResult(result) {}
+
+    bool IsLink(const std::wstring& extended, DWORD attributes) const {
+        const std::wstring path = ToNormal(extended);
+        return FOptions.IsReparsePoint ? FOptions.IsReparsePoint(path, attributes)
+                                       : HasReparsePointAttribute(path, attributes);
+    }
+
+    void Fail(const std::wstring& extended, DWORD error) {
+        FResult.Failures.push_back(ToNormal(extended));
+        if (FResult.FirstError == ERROR_SUCCESS)
+            FResult.FirstError = error ? error : ERROR_GEN_FAILURE;
+    }
+
+    // Removes a link itself, or an entry that has nothing below it; false when it stays.
+    bool RemoveSingle(const std::wstring& extended, DWORD attributes, bool folder) {
+        const DWORD error = RemoveEntry(extended, attributes, folder);
+        if (error == ERROR_SUCCESS)
+            return true;
+        Fail(extended, error);
+        return false;
+    }
+
+    // Contents first, then each folder; an explicit stack, since the depth is set by whoever made the tree.
+    bool RemoveTree(const std::wstring& root, DWORD rootAttributes) {
+        std::vector<TFolderListing> stack;
+        Push(stack, root, rootAttributes);
+        for (;;) {
+            TFolderListing& top = stack.back();
+            if (!top.HasNext) {
+                top.Find.reset();
+                bool stays = top.KeepFolder;
+                if (!stays) {
+                    const DWORD error = RemoveEntry(top.Path, top.Attributes, true);
+                    if (error != ERROR_SUCCESS) {
+                        // A folder that could not be listed is reported with the reason it could not.
+                        Fail(top.Path, top.ListError ? top.ListError : error);
+                        stays = true;
+                    }
+                }
+                stack.pop_back();
+                if (stack.empty())
+                    return !stays;
+                if (stays)
+                    stack.back().KeepFolder = true;
+                continue;
+            }
+
+            const WIN32_FIND_DATAW entry = top.Next;
+            top.HasNext = ::FindNextFileW(top.Find.get(), &top.Next) != FALSE;
+            if (!top.HasNext) {
+                const DWORD error = ::GetLastError();
+                if (error != ERROR_NO_MORE_FILES)
+                    top.ListError = error;
+            }
+            if (IsDotEntry(entry.cFileName))
+                continue;
+
+            std::wstring path = Join(top.Path, entry.cFileName);
+            const DWORD attributes = entry.dwFileAttributes;
+            const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            if (folder && !IsLink(path, attributes)) {
+                Push(stack, std::move(path), attributes);  // `top` is not valid after this
+                continue;
+            }
+            if (!RemoveSingle(path, attributes, folder))
+                top.KeepFolder = true;
+        }
+    }
+
+private:
+    static void Push(std::vector<TFolderListing>& stack, std::wstring path, DWORD attributes) {
+        stack.emplace_back();
+        stack.back().Path = std::move(path);
+        stack.back().Attributes = attributes;
+        OpenListing(stack.back());
+    }
+
+    const TDeleteOptions& FOptions;
+    TDeleteResult& FResult;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The path gate.
+
+struct TFileId {
+    DWORD Volume = 0;
+    ULONGLONG Index = 0;
+    bool operator==(const TFileId&) const = default;
+};
+
+// The identity of an existing file or folder, which every spelling of its name shares (short names,
+// links, drive mappings). `linkItself` asks about a final link rather than what it points to.
+std::optional<TFileId> FileIdOf(const std::wstring& extended, bool linkItself) {
+    UniqueFile entry(::CreateFileW(extended.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | (linkItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                                   nullptr));
+    if (!entry)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(entry.get(), &info))
+        return std::nullopt;
+    return TFileId{info.dwVolumeSerialNumber, (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Short (8.3) names spell the same folder differently: expand the part of the path that exists.
+std::wstring LongForm(const std::wstring& full) {
+    const size_t root = RootLength(full);
+    std::wstring head = full;
+    std::wstring tail;
+    while (head.size() > root) {
+        const std::wstring extended = ExtendedFromFull(head);
+        const DWORD needed = ::GetLongPathNameW(extended.c_str(), nullptr, 0);
+        if (needed) {
+            std::wstring buffer(needed, L'\0');
+            const DWORD length = ::GetLongPathNameW(extended.c_str(), buffer.data(), needed);
+            if (length && length < needed) {
+                buffer.resize(length);
+                return WithoutTrailingSeparators(ToNormal(buffer) + tail);
+            }
+        }
+        const size_t separator = head.rfind(L'\\');
+        if (separator == std::wstring::npos || separator < root)
+            break;
+        tail = head.substr(separator) + tail;
+        head.resize(separator);
+    }
+    return full;
+}
+
+// Normal full path without trailing separators, short names expanded; "" when it cannot be had.
+std::wstring NormalisedPath(const std::wstring& path) {
+    const std::wstring full = FullPathName(path);
+    return full.empty() ? full : LongForm(WithoutTrailingSeparators(full));
+}
+
+// Every string ancestor of a normalised path, nearest first, down to its root ("C:\", "\\server\share").
+std::vector<std::wstring> AncestorsOf(const std::wstring& path) {
+    std::vector<std::wstring> ancestors;
+    const size_t root = RootLength(path);
+    std::wstring current = path;
+    for (;;) {
+        const size_t separator = current.rfind(L'\\');
+        if (separator == std::wstring::npos || separator < root)
+            break;
+        current.resize(separator);
+        ancestors.push_back(current.size() == 2 && current[1] == L':' ? current + L"\\" : current);
+    }
+    return ancestors;
+}
+
+struct TProtectedFolder {
+    std::wstring Path;           // normalised
+    bool GuardsInside = false;  // nothing below it may go either (the Windows folder)
+};
+
+void AddProtected(std::vector<TProtectedFolder>& folders, const std::wstring& path, bool guardsInside) {
+    if (path.empty() || RootLength(path) == 0)
+        return;
+    const std::wstring normalised = NormalisedPath(path);
+    if (normalised.empty())
+        return;
+    for (auto& folder : folders)
+        if (SamePath(folder.Path, normalised)) {
+            folder.GuardsInside = folder.GuardsInside || guardsInside;
+            return;
+        }
+    folders.push_back({normalised, guardsInside});
+}
+
+void AddKnownFolder(std::vector<TProtectedFolder>& folders, REFKNOWNFOLDERID id, bool guardsInside = false) {
+    PWSTR path = nullptr;
+    // Not verified: a folder that does not exist yet is still not the application's to claim.
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        AddProtected(folders, path, guardsInside);
+    ::CoTaskMemFree(path);
+}
+
+template <typename Getter>
+std::wstring SystemFolder(Getter getter) {
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = getter(buffer, MAX_PATH + 1);
+    return length && length <= MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+std::vector<TProtectedFolder> ProtectedFolders() {
+    std::vector<TProtectedFolder> folders;
+    AddKnownFolder(folders, FOLDERID_Windows, true);
+    AddProtected(folders, SystemFolder(::GetWindowsDirectoryW), true);
+    AddProtected(folders, SystemFolder(::GetSystemWindowsDirectoryW), true);
+    AddProtected(folders, SystemFolder(::GetSystemDirectoryW), false);
+    AddProtected(folders, SystemFolder([](wchar_t* b, UINT n) { return UINT(::GetTempPathW(n, b)); }), false);
+    for (REFKNOWNFOLDERID id :
+         {FOLDERID_System, FOLDERID_SystemX86, FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86,
+          FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesCommon, FOLDERID_ProgramFilesCommonX86,
+          FOLDERID_ProgramFilesCommonX64, FOLDERID_ProgramData, FOLDERID_UserProfiles, FOLDERID_Public,
+          FOLDERID_Profile, FOLDERID_RoamingAppData, FOLDERID_LocalAppData, FOLDERID_LocalAppDataLow,
+          FOLDERID_Desktop, FOLDERID_PublicDesktop, FOLDERID_StartMenu, FOLDERID_CommonStartMenu, FOLDERID_Programs,
+          FOLDERID_CommonPrograms, FOLDERID_Startup, FOLDERID_CommonStartup, FOLDERID_Documents,
+          FOLDERID_PublicDocuments, FOLDERID_Downloads, FOLDERID_Music, FOLDERID_Pictures, FOLDERID_Videos})
+        AddKnownFolder(folders, id);
+    return folders;
+}
+
+bool IsForbiddenNameCharacter(wchar_t c) {
+    return c < 32 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
+}
+
+// Checks the spelling alone; on success `normal` is the path rebuilt with single "\" separators.
+bool CheckSpelling(const std::wstring& folder, std::wstring& normal, std::wstring& reason) {
+    if (folder.empty()) {
+        reason = L"The folder name is empty.";
+        return false;
+    }
+    std::wstring path = folder;
+    for (auto& c : path)
+        if (c == L'/')
+            c = L'\\';
+    if (path.rfind(kDevicePrefix, 0) == 0 || path.rfind(L"\\??\\", 0) == 0) {
+        reason = L"The folder name is a device path.";
+        return false;
+    }
+    if (StartsWithNoCase(path, kExtendedUncPrefix))
+        path = L"\\\\" + path.substr(wcslen(kExtendedUncPrefix));
+    else if (path.rfind(kExtendedPrefix, 0) == 0)
+        path = path.substr(wcslen(kExtendedPrefix));
+
+    std::wstring root;
+    size_t restStart = 0;
+    const bool driveForm = path.size() >= 2 && path[1] == L':' &&
+                           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    if (driveForm) {
+        if (path.size() == 2 || path[2] != L'\\') {
+            reason = path.size() == 2 ? L"The folder is a drive root." : L"The folder name is not fully qualified.";
+            return false;
+        }
+        root = path.substr(0, 2);
+        restStart = 3;
+    } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+        const size_t serverEnd = path.find(L'\\', 2);
+        const size_t shareEnd = serverEnd == std::wstring::npos ? serverEnd : path.find(L'\\', serverEnd + 1);
+        const std::wstring server = path.substr(2, serverEnd == std::wstring::npos ? serverEnd : serverEnd - 2);
+        const std::wstring share =
+            serverEnd == std::wstring::npos ? std::wstring() : path.substr(serverEnd + 1, shareEnd - serverEnd - 1);
+        if (server.empty() || share.empty() || shareEnd == std::wstring::npos) {
+            reason = L"The folder is a network share root.";
+            return false;
+        }
+        for (const std::wstring* part : {&server, &share})
+            for (wchar_t c : *part)
+                if (IsForbiddenNameCharacter(c) || part->find_first_not_of(L'.') == std::wstring::npos) {
+                    reason = L"The network share name is not valid.";
+                    return false;
+                }
+        root = L"\\\\" + server + L"\\" + share;
+        restStart = shareEnd + 1;
+    } else {
+        reason = L"The folder name is not fully qualified.";
+        return false;
+    }
+
+    normal = root;
+    bool hasComponent = false;
+    size_t start = restStart;
+    while (start <= path.size()) {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        const std::wstring component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty())
+            continue;  // doubled or trailing separators
+        if (component.find_first_not_of(L". ") == std::wstring::npos) {
+            reason = L"The folder name has a \".\" or \"..\" component.";
+            return false;
+        }
+        // The system drops trailing dots and spaces, so such a name stands for another folder.
+        if (component.back() == L'.' || component.back() == L' ') {
+            reason = L"A part of the folder name ends with a dot or a space.";
+            return false;
+        }
+        for (wchar_t c : component)
+            if (IsForbiddenNameCharacter(c)) {
+                reason = L"The folder name has characters that file names cannot have.";
+                return false;
+            }
+        normal += L"\\" + component;
+        hasComponent = true;
+    }
+    if (!hasComponent) {
+        reason = driveForm ? L"The folder is a drive root." : L"The folder is a network share root.";
+        return false;
+    }
+    return true;
+}
+
+// Compares the folder with the protected ones by name, then by identity where it exists.
+bool CheckAgainstProtected(const std::wstring& folder, std::wstring& reason) {
+    const std::vector<TProtectedFolder> protectedFolders = ProtectedFolders();
+    for (const auto& guarded : protectedFolders) {
+        if (SamePath(folder, guarded.Path)) {
+            reason = L"The folder is a system or user folder: " + guarded.Path;
+            return false;
+        }
+        if (IsInside(guarded.Path, folder)) {
+            reason = L"The folder contains a system or user folder: " + guarded.Path;
+            return false;
+        }
+        if (guarded.GuardsInside && IsInside(folder, guarded.Path)) {
+            reason = L"The folder is inside the Windows folder: " + guarded.Path;
+            return false;
+        }
+    }
+
+    // Another spelling of the same folder: the identities of the protected folders and of every folder
+    // that contains one of them, against the candidate's own (a final link counts as itself, since only
+    // the link would be removed).
+    if (const std::optional<TFileId> ownId = FileIdOf(ExtendedFromFull(folder), true)) {
+        std::vector<std::wstring> visited;
+        for (const auto& guarded : protectedFolders) {
+            std::vector<std::wstring> chain = AncestorsOf(guarded.Path);
+            chain.insert(chain.begin(), guarded.Path);
+            for (const auto& path : chain) {
+                bool seen = false;
+                for (const auto& v : visited)
+                    seen = seen || SamePath(v, path);
+                if (seen)
+                    continue;
+                visited.push_back(path);
+                const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(path), false);
+                if (id && *id == *ownId) {
+                    reason = (&path == &chain.front() ? L"The folder is a system or user folder: "
+                                                      : L"The folder contains a system or user folder: ") +
+                             guarded.Path;
+                    return false;
+                }
+            }
+        }
+    }
+    // Inside the Windows folder through a link or mapping further up.
+    const std::vector<std::wstring> ancestors = AncestorsOf(folder);
+    for (const auto& guarded : protectedFolders) {
+        if (!guarded.GuardsInside)
+            continue;
+        const std::optional<TFileId> guardedId = FileIdOf(ExtendedFromFull(guarded.Path), false);
+        if (!guardedId)
+            continue;
+        for (const auto& ancestor : ancestors) {
+            const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(ancestor), false);
+            if (id && *id == *guardedId) {
+                reason = L"The folder is inside the Windows folder: " + guarded.Path;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HasReparsePointAttribute(const std::wstring& path, DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+TDeleteResult DeleteDirectoryTree(const std::wstring& Folder, const TDeleteOptions& Options) {
+    TDeleteResult result;
+    if (Folder.empty()) {
+        result.Removed = true;
+        return result;
+    }
+    TTreeDeleter deleter(Options, result);
+    const std::wstring root = ToExtended(Folder);
+    if (root.empty()) {
+        const DWORD error = ::GetLastError();
+        result.Failures.push_back(Folder);
+        result.FirstError = error ? error : ERROR_INVALID_NAME;
+        return result;
+    }
+    const DWORD attributes = ::GetFileAttributesW(root.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (IsGone(error))
+            result.Removed = true;
+        else
+            deleter.Fail(root, error);
+        return result;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        deleter.Fail(root, ERROR_DIRECTORY);  // a file is not what the caller meant to lose
+        return result;
+    }
+    if (deleter.IsLink(root, attributes))
+        result.Removed = deleter.RemoveSingle(root, attributes, true);
+    else
+        result.Removed = deleter.RemoveTree(root, attributes);
+    return result;
+}
+
+bool IsSafeFolderToRemove(const std::wstring& Folder, std::wstring* Reason) {
+    std::wstring reason;
+    std::wstring spelled;
+    bool safe = CheckSpelling(Folder, spelled, reason);
+    if (safe) {
+        const std::wstring normalised = NormalisedPath(spelled);
+        if (normalised.empty()) {
+            reason = L"The folder name cannot be resolved.";
+            safe = false;
+        } else {
+            safe = CheckAgainstProtected(normalised, reason);
+        }
+    }
+    if (Reason)
+        *Reason = safe ? std::wstring() : reason;
+    return safe;
+}
+
+bool DeleteFileChecked(const std::wstring& FileName) {
+    if (FileName.empty())
+        return false;
+    const std::wstring extended = ToExtended(FileName);
+    if (extended.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(extended.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const DWORD error = RemoveEntry(extended, attributes, false);
+    if (error != ERROR_SUCCESS)
+        throw SysUtils::EInOutError(
+            L"Cannot delete the file \"" + FileName + L"\": " + SysUtils::SysErrorMessage(error), error);
+    return true;
+}
+
+}  // namespace Platform::IOUtils
