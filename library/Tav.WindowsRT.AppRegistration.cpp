@@ -250,13 +250,13 @@ bool SaveIconToFile(HICON Icon, const std::wstring& FileName) {
     Append(data, pixels.data(), pixels.size() * sizeof(uint32_t));
     Append(data, maskBits.data(), maskBits.size());
 
-    UniqueFile file(::CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        ::CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
     DWORD written = 0;
-    const bool ok = ::WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
-                    written == data.size();
+    const bool ok =
+        ::WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) && written == data.size();
     file.reset();
     if (!ok)
         ::DeleteFileW(FileName.c_str());  // no half-written icon left behind
@@ -285,11 +285,21 @@ std::wstring TAppRegistration::GetAppName() {
     return ExtractFileName(AppExecutable());
 }
 
-std::wstring TAppRegistration::GetAppUserModelID() { return FAppUserModelID; }
-std::wstring TAppRegistration::GetAppExecutable() { return FAppExecutable; }
-void TAppRegistration::SetAppName(const std::wstring& Value) { FAppName = Value; }
-void TAppRegistration::SetAppUserModelID(const std::wstring& Value) { FAppUserModelID = Value; }
-void TAppRegistration::SetAppExecutable(const std::wstring& Value) { FAppExecutable = Value; }
+std::wstring TAppRegistration::GetAppUserModelID() {
+    return FAppUserModelID;
+}
+std::wstring TAppRegistration::GetAppExecutable() {
+    return FAppExecutable;
+}
+void TAppRegistration::SetAppName(const std::wstring& Value) {
+    FAppName = Value;
+}
+void TAppRegistration::SetAppUserModelID(const std::wstring& Value) {
+    FAppUserModelID = Value;
+}
+void TAppRegistration::SetAppExecutable(const std::wstring& Value) {
+    FAppExecutable = Value;
+}
 
 std::wstring TAppRegistration::IdentityKeyPath(bool Global) {
     const std::wstring identity = AppUserModelID();
@@ -339,7 +349,9 @@ void TAppRegistration::CheckIdentity(const std::wstring& Identity) {
         throw Exception(L"App User Model ID is not valid.");
 }
 
-bool TAppRegistration::ShortcutExists(bool Global) { return FileExists(ShortcutPath(Global)); }
+bool TAppRegistration::ShortcutExists(bool Global) {
+    return FileExists(ShortcutPath(Global));
+}
 
 bool TAppRegistration::IdentityKeyExists(bool Global) {
     const std::wstring identity = AppUserModelID();
@@ -349,8 +361,10 @@ bool TAppRegistration::IdentityKeyExists(bool Global) {
     return registry.KeyExists(IdentityKeyPath(Global));
 }
 
-bool TAppRegistration::WriteShortcut(const std::wstring& LinkPath, const std::wstring& Identity,
-                                     const std::wstring& IconFile, int IconIndex) {
+bool TAppRegistration::WriteShortcut(const std::wstring& LinkPath,
+                                     const std::wstring& Identity,
+                                     const std::wstring& IconFile,
+                                     int IconIndex) {
     TComScope com;
     TComPtr<IShellLinkW> link;
     if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Put())))
@@ -438,9 +452,13 @@ void TAppRegistration::UnRegisterAll() {
             UnRegisterApp(global);
 }
 
-bool TAppRegistration::Registered(bool Global) { return ShortcutExists(Global) && IdentityKeyExists(Global); }
+bool TAppRegistration::Registered(bool Global) {
+    return ShortcutExists(Global) && IdentityKeyExists(Global);
+}
 
-bool TAppRegistration::RegisteredAny() { return Registered(false) || Registered(true); }
+bool TAppRegistration::RegisteredAny() {
+    return Registered(false) || Registered(true);
+}
 
 // --- TCurrentAppRegistration -----------------------------------------------------------------------------------
 
@@ -464,7 +482,9 @@ std::wstring TCurrentAppRegistration::GetAppUserModelID() {
     return result;
 }
 
-std::wstring TCurrentAppRegistration::GetAppExecutable() { return Platform::SysUtils::GetModuleName(); }
+std::wstring TCurrentAppRegistration::GetAppExecutable() {
+    return Platform::SysUtils::GetModuleName();
+}
 
 void TCurrentAppRegistration::SetAppUserModelID(const std::wstring& Value) {
     ::SetCurrentProcessExplicitAppUserModelID(Value.c_str());

@@ -45,7 +45,8 @@ private:
 //   identity key   HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE \Software\Classes\AppUserModelId\<id>
 //   shortcut       the user's or the common Start-menu "Programs" folder, named after the application
 //   icon file      %LOCALAPPDATA%\Microsoft\Windows\Notifications\ActionCenter\<id>.ico (both scopes)
-// Failures are raised as Platform::SysUtils::Exception with fixed English messages.
+// Failures are raised as Platform::SysUtils::Exception with fixed English messages. An identity that is empty,
+// only blanks, or holds "\", "/" or NUL is refused by RegisterApp and UnRegisterApp before anything is touched.
 class TAppRegistration {
 public:
     TAppRegistration();
@@ -65,7 +66,8 @@ public:
 
     // Registers in the places of the scope that RegistrationOptions selects.
     void RegisterApp(bool Global);
-    // Removes the shortcut, the identity key and the icon file of the scope, whatever RegistrationOptions holds.
+    // Removes the shortcut, the identity key and the icon file of the scope, whatever RegistrationOptions holds,
+    // stopping at the first failure; an icon file that cannot be deleted raises EInOutError.
     void UnRegisterApp(bool Global);
     // Per user, then per machine: unregisters each scope in which any part of the registration exists.
     void UnRegisterAll();
@@ -104,7 +106,9 @@ private:
     void CheckIdentity(const std::wstring& Identity);
     bool ShortcutExists(bool Global);
     bool IdentityKeyExists(bool Global);
-    bool WriteShortcut(const std::wstring& LinkPath, const std::wstring& Identity, const std::wstring& IconFile,
+    bool WriteShortcut(const std::wstring& LinkPath,
+                       const std::wstring& Identity,
+                       const std::wstring& IconFile,
                        int IconIndex);
 
     std::wstring FAppUserModelID;

@@ -10,15 +10,21 @@ using TypInfo::TClassInfoData;
 
 namespace {
 
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c; }
-
-bool SameName(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return LowerAscii(x) == LowerAscii(y); });
+wchar_t LowerAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c;
 }
 
-bool IsIdentStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
-bool IsIdentChar(wchar_t c) { return IsIdentStart(c) || (c >= L'0' && c <= L'9'); }
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](wchar_t x, wchar_t y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool IsIdentStart(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_';
+}
+bool IsIdentChar(wchar_t c) {
+    return IsIdentStart(c) || (c >= L'0' && c <= L'9');
+}
 
 }  // namespace
 
@@ -153,8 +159,6 @@ void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent* Last = FComponents.back();
         RemoveComponent(Last);
-        if (!FComponents.empty() && FComponents.back() == Last)
-            FComponents.pop_back();  // an override kept it in the list; it goes all the same
         delete Last;
     }
 }
@@ -167,7 +171,8 @@ void TComponent::Destroying() {
         C->Destroying();
 }
 
-void TComponent::ValidateRename(const TComponent* AComponent, const std::wstring& CurName,
+void TComponent::ValidateRename(const TComponent* AComponent,
+                                const std::wstring& CurName,
                                 const std::wstring& NewName) const {
     // Only a new name needs checking; a change of case alone keeps the component's own slot.
     if (NewName.empty() || SameName(CurName, NewName))
@@ -187,11 +192,17 @@ void TComponent::SetName(const std::wstring& NewName) {
     FName = NewName;
 }
 
-void TComponent::BeginLoading() { FComponentState |= csLoading | csReading; }
+void TComponent::BeginLoading() {
+    FComponentState |= csLoading | csReading;
+}
 
-void TComponent::EndReading() { FComponentState &= ~TComponentState(csReading); }
+void TComponent::EndReading() {
+    FComponentState &= ~TComponentState(csReading);
+}
 
-void TComponent::Loaded() { FComponentState &= ~TComponentState(csLoading); }
+void TComponent::Loaded() {
+    FComponentState &= ~TComponentState(csLoading);
+}
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
     if (Value)
@@ -275,7 +286,9 @@ void TStringList::SetObjects(int Index, TObject* AObject) {
     Changed();
 }
 
-int TStringList::Add(const std::wstring& S) { return AddObject(S, nullptr); }
+int TStringList::Add(const std::wstring& S) {
+    return AddObject(S, nullptr);
+}
 
 int TStringList::AddObject(const std::wstring& S, TObject* AObject) {
     int Index = Count();
@@ -291,7 +304,9 @@ int TStringList::AddObject(const std::wstring& S, TObject* AObject) {
     return Index;
 }
 
-void TStringList::Insert(int Index, const std::wstring& S) { InsertObject(Index, S, nullptr); }
+void TStringList::Insert(int Index, const std::wstring& S) {
+    InsertObject(Index, S, nullptr);
+}
 
 void TStringList::InsertObject(int Index, const std::wstring& S, TObject* AObject) {
     if (FSorted)

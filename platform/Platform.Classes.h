@@ -157,7 +157,7 @@ private:
     std::wstring FName;
     intptr_t FTag = 0;
     TComponentState FComponentState = 0;
-    std::vector<TComponent*> FComponents;     // owned
+    std::vector<TComponent*> FComponents;    // owned
     std::vector<TComponent*> FFreeNotifies;  // not owned; each also lists this component
 };
 

@@ -273,6 +273,7 @@ public:
     void SetGraphic(const TGraphic* Value);
     // Takes Value over.
     void SetGraphic(std::unique_ptr<TGraphic> Value);
+    void SetGraphic(std::nullptr_t) { SetGraphic(static_cast<const TGraphic*>(nullptr)); }
     // The graphic as a bitmap; any other graphic, or none, is first replaced by an empty bitmap.
     TBitmap& Bitmap();
     int Width() const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace Platform::Threads {
 
@@ -15,6 +16,7 @@ namespace {
 struct TSyncEntry {
     TThreadMethod Method;
     bool Blocking = false;
+    DWORD Caller = 0;  // the waiting worker of a blocking entry
     bool Done = false;
     std::exception_ptr Error;
 };
@@ -27,9 +29,10 @@ struct TSyncState {
     CONDITION_VARIABLE DoneChanged = CONDITION_VARIABLE_INIT;
     std::deque<TSyncEntry*> Pending;
     HANDLE PendingEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // set while Pending is not empty
-    HWND Window = nullptr;                                               // created on the main thread
+    HWND Window = nullptr;                                              // created on the main thread
     bool MessagePosted = false;  // a WM_SYNC_PENDING is on its way; no need to post another
     std::atomic<DWORD> MainThread{0};
+    std::vector<DWORD> RunningCallers;  // main thread only: workers whose blocking calls run now, innermost last
 
     SRWLOCK HandlerLock = SRWLOCK_INIT;
     TUnhandledExceptionHandler Handler;
@@ -71,6 +74,11 @@ void Enqueue(TSyncEntry* Entry) {
     PostWakeUpLocked(S);
 }
 
+bool IsRunningCallOf(DWORD ThreadId) {
+    const std::vector<DWORD>& Running = State().RunningCallers;
+    return std::find(Running.begin(), Running.end(), ThreadId) != Running.end();
+}
+
 // Runs pending calls one at a time, so that a call that pumps messages itself (a modal dialog) continues with
 // the next one and the order stays first come, first served.
 bool RunPendingCalls() {
@@ -90,11 +98,13 @@ bool RunPendingCalls() {
         }
         RanAny = true;
         std::exception_ptr Error;
+        S.RunningCallers.push_back(Entry->Caller);
         try {
             Entry->Method();
         } catch (...) {
             Error = std::current_exception();
         }
+        S.RunningCallers.pop_back();
         if (Entry->Blocking) {
             TExclusiveLock Guard(S.Lock);
             Entry->Error = Error;
@@ -169,13 +179,20 @@ thread_local TThread* CurrentThreadObject = nullptr;
 
 int ToWindowsPriority(TThreadPriority Value) {
     switch (Value) {
-        case TThreadPriority::tpIdle: return THREAD_PRIORITY_IDLE;
-        case TThreadPriority::tpLowest: return THREAD_PRIORITY_LOWEST;
-        case TThreadPriority::tpLower: return THREAD_PRIORITY_BELOW_NORMAL;
-        case TThreadPriority::tpNormal: return THREAD_PRIORITY_NORMAL;
-        case TThreadPriority::tpHigher: return THREAD_PRIORITY_ABOVE_NORMAL;
-        case TThreadPriority::tpHighest: return THREAD_PRIORITY_HIGHEST;
-        case TThreadPriority::tpTimeCritical: return THREAD_PRIORITY_TIME_CRITICAL;
+        case TThreadPriority::tpIdle:
+            return THREAD_PRIORITY_IDLE;
+        case TThreadPriority::tpLowest:
+            return THREAD_PRIORITY_LOWEST;
+        case TThreadPriority::tpLower:
+            return THREAD_PRIORITY_BELOW_NORMAL;
+        case TThreadPriority::tpNormal:
+            return THREAD_PRIORITY_NORMAL;
+        case TThreadPriority::tpHigher:
+            return THREAD_PRIORITY_ABOVE_NORMAL;
+        case TThreadPriority::tpHighest:
+            return THREAD_PRIORITY_HIGHEST;
+        case TThreadPriority::tpTimeCritical:
+            return THREAD_PRIORITY_TIME_CRITICAL;
     }
     return THREAD_PRIORITY_NORMAL;
 }
@@ -266,8 +283,7 @@ bool ProcessMessagesUntil(const std::function<bool()>& predicate, uint32_t timeo
         // Short slices: the predicate may depend on state that no message or event announces.
         const DWORD Slice = static_cast<DWORD>(std::min<ULONGLONG>(timeoutMs - Elapsed, 10));
         HANDLE Pending = State().PendingEvent;
-        MsgWaitForMultipleObjectsEx(Main ? 1 : 0, Main ? &Pending : nullptr, Slice, QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
+        MsgWaitForMultipleObjectsEx(Main ? 1 : 0, Main ? &Pending : nullptr, Slice, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
@@ -276,10 +292,14 @@ bool ProcessMessagesUntil(const std::function<bool()>& predicate, uint32_t timeo
 TWaitResult WaitForHandle(HANDLE handle, uint32_t timeoutMs) {
     if (!IsMainThread()) {
         switch (WaitForSingleObject(handle, timeoutMs)) {
-            case WAIT_OBJECT_0: return TWaitResult::wrSignaled;
-            case WAIT_TIMEOUT: return TWaitResult::wrTimeout;
-            case WAIT_ABANDONED: return TWaitResult::wrAbandoned;
-            default: return TWaitResult::wrError;
+            case WAIT_OBJECT_0:
+                return TWaitResult::wrSignaled;
+            case WAIT_TIMEOUT:
+                return TWaitResult::wrTimeout;
+            case WAIT_ABANDONED:
+                return TWaitResult::wrAbandoned;
+            default:
+                return TWaitResult::wrError;
         }
     }
     EnsureSyncWindow();
@@ -330,10 +350,15 @@ void TEvent::ResetEvent() {
 
 TWaitResult TEvent::WaitFor(uint32_t Timeout) {
     switch (WaitForSingleObject(FHandle, Timeout)) {
-        case WAIT_OBJECT_0: return TWaitResult::wrSignaled;
-        case WAIT_TIMEOUT: return TWaitResult::wrTimeout;
-        case WAIT_ABANDONED: return TWaitResult::wrAbandoned;
-        default: FLastError = GetLastError(); return TWaitResult::wrError;
+        case WAIT_OBJECT_0:
+            return TWaitResult::wrSignaled;
+        case WAIT_TIMEOUT:
+            return TWaitResult::wrTimeout;
+        case WAIT_ABANDONED:
+            return TWaitResult::wrAbandoned;
+        default:
+            FLastError = GetLastError();
+            return TWaitResult::wrError;
     }
 }
 
@@ -393,6 +418,8 @@ uint32_t TThread::WaitFor() {
         throw EThread(L"Cannot wait for a thread that frees itself");
     if (!FStarted)
         throw EThread(L"Cannot wait for a thread that was never started");
+    if (IsMainThread() && IsRunningCallOf(FThreadID))
+        throw EThread(L"Cannot wait for a thread from inside its own synchronised call");
     if (WaitForHandle(FHandle, INFINITE) != TWaitResult::wrSignaled)
         Platform::SysUtils::RaiseLastOSError();
     DWORD Code = 0;
@@ -409,6 +436,12 @@ void TThread::TerminateAndWait() {
         ResumeThread(FHandle);
     } else {
         Terminate();
+    }
+    if (IsMainThread() && IsRunningCallOf(FThreadID)) {
+        // Inside OnTerminate the thread is past everything that uses this object: it may go without waiting.
+        if (FInOnTerminate)
+            return;
+        OutputDebugStringW(L"A thread is destroyed inside its own synchronised call: this waits forever\n");
     }
     WaitForHandle(FHandle, INFINITE);
 }
@@ -442,13 +475,20 @@ bool TThread::SleepUnlessTerminated(uint32_t ms) {
 
 TThreadPriority TThread::Priority() const {
     switch (GetThreadPriority(FHandle)) {
-        case THREAD_PRIORITY_IDLE: return TThreadPriority::tpIdle;
-        case THREAD_PRIORITY_LOWEST: return TThreadPriority::tpLowest;
-        case THREAD_PRIORITY_BELOW_NORMAL: return TThreadPriority::tpLower;
-        case THREAD_PRIORITY_ABOVE_NORMAL: return TThreadPriority::tpHigher;
-        case THREAD_PRIORITY_HIGHEST: return TThreadPriority::tpHighest;
-        case THREAD_PRIORITY_TIME_CRITICAL: return TThreadPriority::tpTimeCritical;
-        default: return TThreadPriority::tpNormal;
+        case THREAD_PRIORITY_IDLE:
+            return TThreadPriority::tpIdle;
+        case THREAD_PRIORITY_LOWEST:
+            return TThreadPriority::tpLowest;
+        case THREAD_PRIORITY_BELOW_NORMAL:
+            return TThreadPriority::tpLower;
+        case THREAD_PRIORITY_ABOVE_NORMAL:
+            return TThreadPriority::tpHigher;
+        case THREAD_PRIORITY_HIGHEST:
+            return TThreadPriority::tpHighest;
+        case THREAD_PRIORITY_TIME_CRITICAL:
+            return TThreadPriority::tpTimeCritical;
+        default:
+            return TThreadPriority::tpNormal;
     }
 }
 
@@ -477,17 +517,22 @@ uint32_t TThread::RunOnThread() {
     }
     const uint32_t Result = FReturnValue;
     FFinished = true;
-    if (FOnTerminate && !FDestroying) {
-        try {
-            Synchronize([this] {
-                if (!FDestroying && FOnTerminate)
-                    FOnTerminate(this);
-            });
-        } catch (...) {
-            HandleUnhandledException(std::current_exception());
-        }
-    }
     const bool FreeSelf = FFreeOnTerminate && !FDestroying;
+    if (FOnTerminate && !FDestroying) {
+        FInOnTerminate = true;
+        // Nobody waits for the outcome of OnTerminate: its exceptions go to the handler, on the main thread.
+        Synchronize([this] {
+            // A copy: the handler may free this thread object, and with it FOnTerminate.
+            const TNotifyEvent Handler = FDestroying ? TNotifyEvent() : FOnTerminate;
+            try {
+                if (Handler)
+                    Handler(this);
+            } catch (...) {
+                HandleUnhandledException(std::current_exception());
+            }
+        });
+        // OnTerminate may have freed the object: nothing below touches it unless it frees itself.
+    }
     CurrentThreadObject = nullptr;
     if (FreeSelf)
         delete this;
@@ -502,6 +547,7 @@ void TThread::Synchronize(const TThreadMethod& method) {
     TSyncEntry Entry;
     Entry.Method = method;
     Entry.Blocking = true;
+    Entry.Caller = GetCurrentThreadId();
     Enqueue(&Entry);
     TSyncState& S = State();
     {

@@ -37,8 +37,9 @@ void InitMainThread();
 DWORD MainThreadID();
 bool IsMainThread();
 
-// Exceptions that no caller can receive (a timer's handler, a queued call) go here, on the main thread.
-// The default handler writes the message to the debugger output. An empty function restores the default.
+// Exceptions that no caller can receive (a timer's handler, a queued call, OnTerminate) go here; they arrive on
+// the main thread. The default handler writes the message to the debugger output; an empty function restores
+// the default. The application object installs its own handler.
 using TUnhandledExceptionHandler = std::function<void(const std::exception&)>;
 void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler);
 // Passes an exception to the handler; never throws (a throwing handler is reported to the debugger output).
@@ -109,6 +110,8 @@ enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHi
 // derived object is complete.) Destroying a thread terminates it and waits for it (a thread never started
 // ends without running Execute); a derived class whose Execute uses the derived class's own members must
 // call TerminateAndWait() first in its own destructor, because those members are gone when ~TThread runs.
+// Never destroy a running thread from inside one of its own synchronised calls (OnTerminate excepted): it is
+// blocked until that call returns, so the wait cannot end. Queue the destruction instead.
 class TThread : public TObject {
     PLATFORM_CLASS_NO_PROPERTIES(TThread, TObject)
 public:
@@ -117,7 +120,8 @@ public:
     TThread& operator=(const TThread&) = delete;
     ~TThread() override;
 
-    // A new T(args...), started (CreateSuspended false) or not.
+    // A new T(args...), started (CreateSuspended false) or not. A started thread that frees itself may be gone
+    // by the time this returns.
     template <class T, class... Args>
     static T* Create(bool CreateSuspended, Args&&... args) {
         T* Thread = new T(std::forward<Args>(args)...);
@@ -132,8 +136,8 @@ public:
     void Terminate();
     bool Terminated() const noexcept;
     // Waits until Execute (and the OnTerminate call) is over and gives the return value. On the main thread
-    // synchronised calls keep running meanwhile. Raises EThread for the thread itself, a self-freeing thread
-    // and a thread that was never started.
+    // synchronised calls keep running meanwhile. Raises EThread for the thread itself, a self-freeing thread,
+    // a thread that was never started, and from inside one of the thread's own synchronised calls.
     uint32_t WaitFor();
 
     // Pausing is cooperative: Execute calls WaitWhilePaused() at points where it may stop. A thread is
@@ -141,13 +145,18 @@ public:
     // synchronised-call queue) that the main thread then waits for forever.
     void SetPaused(bool Value);
     bool Paused() const noexcept;
+    // On the thread itself: blocks while paused; false when the thread was asked to terminate.
+    bool WaitWhilePaused();
+    // On the thread itself: sleeps up to `ms`; false when the thread was asked to terminate meanwhile (it
+    // wakes at once then).
+    bool SleepUnlessTerminated(uint32_t ms);
 
     bool FreeOnTerminate() const noexcept { return FFreeOnTerminate; }
     void SetFreeOnTerminate(bool Value) noexcept { FFreeOnTerminate = Value; }
     TThreadPriority Priority() const;
     void SetPriority(TThreadPriority Value);
     // Raised on the main thread after Execute ends (not when the thread is destroyed before it ends). Set it
-    // before Start().
+    // before Start(). The handler may free the thread, unless it frees itself (FreeOnTerminate).
     const TNotifyEvent& OnTerminate() const noexcept { return FOnTerminate; }
     void SetOnTerminate(TNotifyEvent Value) { FOnTerminate = std::move(Value); }
 
@@ -180,10 +189,6 @@ protected:
     // For destructors: terminates the thread and waits for its end; OnTerminate is no longer raised.
     // Does nothing when called on the thread itself (a self-freeing thread being freed).
     void TerminateAndWait();
-    // Blocks while paused; false when the thread was asked to terminate.
-    bool WaitWhilePaused();
-    // Sleeps up to `ms`; false when the thread was asked to terminate meanwhile (it wakes at once then).
-    bool SleepUnlessTerminated(uint32_t ms);
     void SetReturnValue(uint32_t Value) noexcept { FReturnValue = Value; }
 
 private:
@@ -200,6 +205,7 @@ private:
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FDestroying{false};  // OnTerminate is not raised into an object being destroyed
     std::atomic<bool> FFreeOnTerminate{false};
+    std::atomic<bool> FInOnTerminate{false};
     uint32_t FReturnValue = 0;
     std::exception_ptr FFatalException;
     TNotifyEvent FOnTerminate;

@@ -13,7 +13,9 @@ namespace Platform::TypInfo {
 
 namespace {
 
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c; }
+wchar_t LowerAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c;
+}
 
 bool SameName(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size())
@@ -141,16 +143,26 @@ int64_t StringToSet(const TPropInfo& Info, std::wstring_view Text) {
 
 const wchar_t* KindName(TTypeKind Kind) {
     switch (Kind) {
-        case tkInteger: return L"integer";
-        case tkInt64: return L"Int64";
-        case tkFloat: return L"float";
-        case tkString: return L"string";
-        case tkBoolean: return L"Boolean";
-        case tkEnumeration: return L"enumeration";
-        case tkSet: return L"set";
-        case tkClass: return L"class";
-        case tkMethod: return L"event";
-        default: return L"unknown";
+        case tkInteger:
+            return L"integer";
+        case tkInt64:
+            return L"Int64";
+        case tkFloat:
+            return L"float";
+        case tkString:
+            return L"string";
+        case tkBoolean:
+            return L"Boolean";
+        case tkEnumeration:
+            return L"enumeration";
+        case tkSet:
+            return L"set";
+        case tkClass:
+            return L"class";
+        case tkMethod:
+            return L"event";
+        default:
+            return L"unknown";
     }
 }
 
@@ -178,12 +190,18 @@ int TEnumInfo::ValueOf(std::wstring_view ValueName) const {
     return -1;
 }
 
-const std::wstring& GetEnumName(const TEnumInfo& Info, int Ordinal) { return Info.ValueName(Ordinal); }
-int GetEnumValue(const TEnumInfo& Info, std::wstring_view ValueName) { return Info.ValueOf(ValueName); }
+const std::wstring& GetEnumName(const TEnumInfo& Info, int Ordinal) {
+    return Info.ValueName(Ordinal);
+}
+int GetEnumValue(const TEnumInfo& Info, std::wstring_view ValueName) {
+    return Info.ValueOf(ValueName);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 
-const TClassInfo* TPropInfo::PropClass() const { return FPropClass ? &FPropClass() : nullptr; }
+const TClassInfo* TPropInfo::PropClass() const {
+    return FPropClass ? &FPropClass() : nullptr;
+}
 
 void TPropInfo::CheckInstance(const TObject* Instance) const {
     if (!Instance)
@@ -453,8 +471,8 @@ TClassInfo::TClassInfo(const TClassInfoData& Data) : FName(Data.Name), FParent(D
     if (FParent)
         FAll = FParent->FAll;
     for (const TPropInfo& Own : FOwn) {
-        const auto Inherited = std::find_if(FAll.begin(), FAll.end(),
-                                            [&](const TPropInfo* P) { return SameName(P->Name(), Own.Name()); });
+        const auto Inherited =
+            std::find_if(FAll.begin(), FAll.end(), [&](const TPropInfo* P) { return SameName(P->Name(), Own.Name()); });
         if (Inherited != FAll.end())
             *Inherited = &Own;
         else
@@ -580,7 +598,9 @@ bool IsPublishedProp(const TObject* Instance, std::wstring_view PropName) noexce
     return FindPropPath(const_cast<TObject*>(Instance), PropName, Target, Info);
 }
 
-TTypeKind PropType(const TObject* Instance, std::wstring_view PropName) { return Resolve(Instance, PropName).Info->Kind(); }
+TTypeKind PropType(const TObject* Instance, std::wstring_view PropName) {
+    return Resolve(Instance, PropName).Info->Kind();
+}
 
 bool PropIsType(const TObject* Instance, std::wstring_view PropName, TTypeKind Kind) {
     return PropType(Instance, PropName) == Kind;

@@ -30,8 +30,12 @@ enum TTypeKind { tkUnknown, tkInteger, tkInt64, tkFloat, tkString, tkBoolean, tk
 
 // A set of kinds, one bit per TTypeKind.
 using TTypeKinds = uint32_t;
-constexpr TTypeKinds TypeKindBit(TTypeKind Kind) { return TTypeKinds(1) << unsigned(Kind); }
-constexpr bool KindIn(TTypeKinds Kinds, TTypeKind Kind) { return (Kinds & TypeKindBit(Kind)) != 0; }
+constexpr TTypeKinds TypeKindBit(TTypeKind Kind) {
+    return TTypeKinds(1) << unsigned(Kind);
+}
+constexpr bool KindIn(TTypeKinds Kinds, TTypeKind Kind) {
+    return (Kinds & TypeKindBit(Kind)) != 0;
+}
 constexpr TTypeKinds tkAny = ~TTypeKinds(0);
 constexpr TTypeKinds tkProperties = tkAny & ~TypeKindBit(tkMethod);  // everything but events
 constexpr TTypeKinds tkOrdinal = TypeKindBit(tkInteger) | TypeKindBit(tkInt64) | TypeKindBit(tkBoolean) |
@@ -72,10 +76,10 @@ private:
 // enumeration's namespace (for an enumeration nested in a class, write `friend PLATFORM_ENUM_INFO(...)` inside it):
 //   enum class FXAnimationKind { Linear, Exponential };
 //   PLATFORM_ENUM_INFO(FXAnimationKind, L"Linear", L"Exponential")
-#define PLATFORM_ENUM_INFO(EnumType, ...)                                                                  \
-    inline const ::Platform::TypInfo::TEnumInfo& EnumTypeInfo(EnumType) {                                  \
+#define PLATFORM_ENUM_INFO(EnumType, ...)                                                                   \
+    inline const ::Platform::TypInfo::TEnumInfo& EnumTypeInfo(EnumType) {                                   \
         static const ::Platform::TypInfo::TEnumInfo Info(PLATFORM_TYPINFO_WIDEN(#EnumType), {__VA_ARGS__}); \
-        return Info;                                                                                       \
+        return Info;                                                                                        \
     }
 
 template <class E>
@@ -100,11 +104,9 @@ public:
     TPropValue() = default;
     TPropValue(bool Value) : FValue(Value) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    TPropValue(I Value) : FValue(int64_t(Value)) {}
+    requires(!std::same_as<I, bool>) TPropValue(I Value) : FValue(int64_t(Value)) {}
     template <class E>
-        requires std::is_enum_v<E>
-    TPropValue(E Value) : FValue(int64_t(Value)) {}
+    requires std::is_enum_v<E> TPropValue(E Value) : FValue(int64_t(Value)) {}
     template <std::floating_point F>
     TPropValue(F Value) : FValue(double(Value)) {}
     TPropValue(std::wstring Value) : FValue(std::move(Value)) {}
@@ -265,7 +267,7 @@ V CheckedOrdinal(const std::wstring& PropName, int64_t Value) {
 }
 
 template <class X>
-constexpr bool IsObjectPointer = std::is_pointer_v<X> && std::is_class_v<std::remove_pointer_t<X>>;
+constexpr bool IsObjectPointer = std::is_pointer_v<X>&& std::is_class_v<std::remove_pointer_t<X>>;
 
 }  // namespace Detail
 
@@ -346,9 +348,7 @@ public:
         static_assert(std::is_integral_v<V> || std::is_enum_v<V>, "a set is held as a bit mask");
         TPropInfo& Info = NewProperty(std::move(Name), tkSet);
         Info.FEnumType = &Elements;
-        Info.FGetOrd = [Getter](const TObject* I) {
-            return int64_t(static_cast<uint64_t>(Detail::Get<T>(Getter, I)));
-        };
+        Info.FGetOrd = [Getter](const TObject* I) { return int64_t(static_cast<uint64_t>(Detail::Get<T>(Getter, I))); };
         Info.FWritable = true;
         Info.FSetOrd = [Setter, Count = Elements.Count(), PropName = Info.FName](TObject* I, int64_t Value) {
             const uint64_t Mask = Count >= 64 ? ~uint64_t(0) : (uint64_t(1) << Count) - 1;
@@ -431,29 +431,32 @@ private:
 //   public: ...
 // and define TMyLabel::StaticClassInfo with a TClassInfoBuilder. ClassName() and ClassInfo() of an instance give
 // the most derived class that declares itself this way.
-#define PLATFORM_CLASS(ClassType, BaseType)                                                       \
-public:                                                                                         \
-    using inherited = BaseType;                                                                 \
-    using ClassInfoSelf = ClassType;                                                            \
-    static constexpr const wchar_t* ClassInfoName = PLATFORM_TYPINFO_WIDEN(#ClassType);         \
-    static const ::Platform::TypInfo::TClassInfo& StaticClassInfo();                            \
-    const ::Platform::TypInfo::TClassInfo& ClassInfo() const override { return StaticClassInfo(); } \
-                                                                                                \
+#define PLATFORM_CLASS(ClassType, BaseType)                                             \
+public:                                                                                 \
+    using inherited = BaseType;                                                         \
+    using ClassInfoSelf = ClassType;                                                    \
+    static constexpr const wchar_t* ClassInfoName = PLATFORM_TYPINFO_WIDEN(#ClassType); \
+    static const ::Platform::TypInfo::TClassInfo& StaticClassInfo();                    \
+    const ::Platform::TypInfo::TClassInfo& ClassInfo() const override {                 \
+        return StaticClassInfo();                                                       \
+    }                                                                                   \
+                                                                                        \
 private:
 
 // The same for a class that publishes nothing of its own (StaticClassInfo is defined inline).
-#define PLATFORM_CLASS_NO_PROPERTIES(ClassType, BaseType)                                        \
-public:                                                                                         \
-    using inherited = BaseType;                                                                 \
-    using ClassInfoSelf = ClassType;                                                            \
-    static constexpr const wchar_t* ClassInfoName = PLATFORM_TYPINFO_WIDEN(#ClassType);         \
-    static const ::Platform::TypInfo::TClassInfo& StaticClassInfo() {                           \
-        static const ::Platform::TypInfo::TClassInfo Info(                                      \
-            ::Platform::TypInfo::TClassInfoBuilder<ClassType>{});                               \
-        return Info;                                                                            \
-    }                                                                                           \
-    const ::Platform::TypInfo::TClassInfo& ClassInfo() const override { return StaticClassInfo(); } \
-                                                                                                \
+#define PLATFORM_CLASS_NO_PROPERTIES(ClassType, BaseType)                                                       \
+public:                                                                                                         \
+    using inherited = BaseType;                                                                                 \
+    using ClassInfoSelf = ClassType;                                                                            \
+    static constexpr const wchar_t* ClassInfoName = PLATFORM_TYPINFO_WIDEN(#ClassType);                         \
+    static const ::Platform::TypInfo::TClassInfo& StaticClassInfo() {                                           \
+        static const ::Platform::TypInfo::TClassInfo Info(::Platform::TypInfo::TClassInfoBuilder<ClassType>{}); \
+        return Info;                                                                                            \
+    }                                                                                                           \
+    const ::Platform::TypInfo::TClassInfo& ClassInfo() const override {                                         \
+        return StaticClassInfo();                                                                               \
+    }                                                                                                           \
+                                                                                                                \
 private:
 
 // Lookup by one property name (nullptr when the class does not publish it).
@@ -496,9 +499,8 @@ void SetPropValue(TObject* Instance, std::wstring_view PropName, const TPropValu
 
 template <class F>
 F GetMethodProp(const TObject* Instance, std::wstring_view PropName) {
-    TObject* Target = nullptr;
     const TPropInfo* Info = nullptr;
-    Target = ResolvePropPath(const_cast<TObject*>(Instance), PropName, Info);
+    TObject* Target = ResolvePropPath(const_cast<TObject*>(Instance), PropName, Info);
     std::any Value = Info->GetMethod(Target);
     if (F* Typed = std::any_cast<F>(&Value))
         return *Typed;

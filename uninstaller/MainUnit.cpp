@@ -172,6 +172,29 @@ void RunSilentUninstall() {
     FinishIfAutoClose();
 }
 
+// The relocated copy starts while the instance that handed over still runs from the install folder, whose
+// executable cannot be deleted until that instance has ended: wait for it (bounded), so that step 2 does
+// not find its own earlier executable in use.
+void WaitForHandOver(const std::wstring& InstallFolder) {
+    using Platform::SysUtils::ExtractFileDir;
+    using Platform::SysUtils::LowerCaseAscii;
+    constexpr DWORD HandOverTimeoutMs = 10000;
+    const std::vector<Tav::Windows::TProcess> processes = Tav::Windows::GetAllProcesses();
+    const int32_t self = int32_t(::GetCurrentProcessId());
+    int32_t parent = 0;
+    for (const auto& process : processes)
+        if (process.PID == self)
+            parent = process.ParentPID;
+    for (const auto& process : processes) {
+        if (parent == 0 || process.PID != parent || process.FileName.empty() ||
+            LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(process.FileName))) != InstallFolder)
+            continue;
+        Platform::Handles::UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent)));
+        if (handle)
+            ::WaitForSingleObject(handle.get(), HandOverTimeoutMs);
+    }
+}
+
 }  // namespace
 
 void Log(const std::wstring& Text) {
@@ -183,10 +206,15 @@ void RelocateToTemp() {
     using namespace Platform::SysUtils;
     const std::wstring running = LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(ParamStr(0))));
     const std::wstring install = LowerCaseAscii(IncludeTrailingPathDelimiter(AppInfo.InstallPath));
-    if (AppInfo.InstallPath.empty() || running != install)
-        return;
     const std::wstring temp = Tav::Windows::ExpandPath(L"%TEMP%\\");
     const std::wstring target = temp + L"uninstaller_temp.exe";
+    if (AppInfo.InstallPath.empty())
+        return;
+    if (running != install) {
+        if (LowerCaseAscii(ParamStr(0)) == LowerCaseAscii(target))
+            WaitForHandOver(install);
+        return;
+    }
     if (FileExists(target))
         Platform::IOUtils::DeleteFileChecked(target);
     if (!::CopyFileW(ParamStr(0).c_str(), target.c_str(), TRUE)) {

@@ -87,8 +87,9 @@ TEST(Processes, ListShowsThisProcess) {
     EXPECT_TRUE(SameTextCI(self->Module, ExtractFileName(path))) << self->Module;
     EXPECT_TRUE(SameTextCI(self->FileName, path)) << self->FileName;
     // Systems without the command-line query (Wine among them) leave it empty.
-    if (!self->Command.empty())
+    if (!self->Command.empty()) {
         EXPECT_NE(self->Command.find(L"processes_test"), std::wstring::npos) << self->Command;
+    }
     EXPECT_GE(self->Threads, 1);
     EXPECT_NE(self->ParentPID, self->PID);
 }

@@ -149,9 +149,8 @@ TEST(ComponentNames, OnlyIdentifiersAreAccepted) {
         const wchar_t* Name;
         bool Valid;
     };
-    const Case cases[] = {{L"Button1", true},  {L"_x", true},      {L"a_b_9", true}, {L"", true},
-                          {L"1Button", false}, {L"Two words", false}, {L"Ä", false},    {L"a-b", false},
-                          {L"a.b", false}};
+    const Case cases[] = {{L"Button1", true},    {L"_x", true}, {L"a_b_9", true}, {L"", true},    {L"1Button", false},
+                          {L"Two words", false}, {L"Ä", false}, {L"a-b", false},  {L"a.b", false}};
     for (const Case& c : cases) {
         TComponent component(nullptr);
         if (c.Valid) {

@@ -422,7 +422,7 @@ TEST(IsSafeFolderToRemove, RefusesRootsSystemFoldersTheirAncestorsAndMalformedNa
     ExpectGate(cases);
 }
 
-TEST(IsSafeFolderToRemove, AllowsAnExistingApplicationFolderAndRefusesTheFoldersAboveIt) {
+TEST(IsSafeFolderToRemove, AllowsExistingFoldersBelowTheTemporaryFolder) {
     const std::wstring base = TempPath() + L"tav_ioutils_gate_" + std::to_wstring(GetCurrentProcessId());
     const std::wstring app = base + L"\\Tavrik Software\\Pebblenote";
     ASSERT_TRUE(Platform::SysUtils::ForceDirectories(app));
@@ -455,4 +455,35 @@ TEST(IsSafeFolderToRemove, SeesThroughLinksFurtherUpThePath) {
         cases.push_back({base + L"\\to-drive\\" + profiles.substr(3), false, "profiles root through a junction"});
     ExpectGate(cases);
     DeleteDirectoryTree(base);
+}
+
+// A second drive letter for the system drive spells every protected folder differently; the folders'
+// identities still match.
+TEST(IsSafeFolderToRemove, SeesTheSameFoldersThroughAnotherDriveLetter) {
+    const std::wstring windows = WindowsFolder();
+    const std::wstring systemRoot = windows.substr(0, 3);
+    const DWORD used = GetLogicalDrives();
+    wchar_t letter = 0;
+    for (wchar_t c = L'Y'; c >= L'M' && !letter; --c)
+        if (!(used & (1u << (c - L'A'))))
+            letter = c;
+    if (!letter)
+        GTEST_SKIP() << "no free drive letter";
+    const std::wstring alias{letter, L':'};
+    if (!DefineDosDeviceW(0, alias.c_str(), systemRoot.c_str()))
+        GTEST_SKIP() << "this system cannot define a drive letter";
+    const std::wstring profiles = KnownFolder(FOLDERID_UserProfiles);
+    const std::wstring programFiles = KnownFolder(FOLDERID_ProgramFiles);
+    std::vector<TGateCase> cases = {
+        {alias + windows.substr(2), false, "Windows folder by another drive letter"},
+        {alias + windows.substr(2) + L"\\Pebblenote", false, "inside Windows by another drive letter"},
+    };
+    if (SamePath(profiles.substr(0, 3), systemRoot))
+        cases.push_back({alias + profiles.substr(2), false, "profiles root by another drive letter"});
+    if (SamePath(programFiles.substr(0, 3), systemRoot)) {
+        cases.push_back({alias + programFiles.substr(2), false, "Program Files by another drive letter"});
+        cases.push_back({alias + programFiles.substr(2) + L"\\Pebblenote", true, "its child"});
+    }
+    ExpectGate(cases);
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, alias.c_str(), systemRoot.c_str());
 }

@@ -1,4 +1,3 @@
-// test-needs: window
 // Worker threads and their hand-over to the main thread: Synchronize, Queue, WaitFor, self-freeing threads,
 // pausing, events. The test body is the main thread; it pumps messages the way the program's loop does.
 #include <gtest/gtest.h>
@@ -57,8 +56,6 @@ public:
     ~TFuncThread() override { TerminateAndWait(); }
 
     using TThread::SetReturnValue;
-    using TThread::SleepUnlessTerminated;
-    using TThread::WaitWhilePaused;
 
 protected:
     void Execute() override { FBody(*this); }
@@ -244,6 +241,29 @@ TEST_F(ThreadsTest, FreeOnTerminateRaisesOnTerminateOnTheMainThreadThenFreesTheT
     EXPECT_FALSE(freedBeforeOnTerminate);
 }
 
+TEST_F(ThreadsTest, OnTerminateMayFreeItsThread) {
+    std::atomic<bool> freed{false};
+    struct TFlagged : TFuncThread {
+        TFlagged(std::atomic<bool>& freed) : TFuncThread([](TFuncThread&) {}), FFreed(freed) {}
+        ~TFlagged() override { FFreed = true; }
+        std::atomic<bool>& FFreed;
+    };
+    auto* thread = new TFlagged(freed);
+    bool waitRefused = false;
+    thread->SetOnTerminate([&](Platform::Classes::TObject* sender) {
+        auto* self = static_cast<TFlagged*>(sender);
+        try {
+            self->WaitFor();  // the thread is blocked in this very call
+        } catch (const EThread&) {
+            waitRefused = true;
+        }
+        delete self;
+    });
+    thread->Start();
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return freed.load(); }, Patience));
+    EXPECT_TRUE(waitRefused);
+}
+
 TEST_F(ThreadsTest, AnonymousThreadRunsAndFreesItself) {
     std::atomic<bool> ran{false};
     std::atomic<bool> sawItself{false};
@@ -274,6 +294,20 @@ TEST_F(ThreadsTest, WaitForRefusesCallsThatCouldNeverReturn) {
     });
     selfWaiting->WaitFor();
     EXPECT_TRUE(gotError);
+
+    std::unique_ptr<TFuncThread> calling;
+    bool refusedInside = false;
+    calling = StartThread([&](TFuncThread&) {
+        TThread::Synchronize([&] {
+            try {
+                calling->WaitFor();  // the thread waits for this very call: it could never end
+            } catch (const EThread&) {
+                refusedInside = true;
+            }
+        });
+    });
+    calling->WaitFor();
+    EXPECT_TRUE(refusedInside);
 
     auto release = std::make_shared<TEvent>();  // shared: the thread may still hold it after the test ends
     TThread* selfFreeing = TThread::CreateAnonymousThread([release] { release->WaitFor(Patience); });
@@ -418,7 +452,7 @@ TEST(CriticalSections, ScopedLockExcludesOtherThreadsAndIsRecursive) {
     TCriticalSection section;
     {
         TScopedLock outer(section);
-        TScopedLock inner(section);  // the same thread may enter again
+        TScopedLock inner(section);                               // the same thread may enter again
         std::pair<TCriticalSection*, bool> args{&section, true};  // the other thread's TryEnter result
         HANDLE thread = CreateThread(
             nullptr, 0,

@@ -44,8 +44,9 @@ public:
 };
 
 const TClassInfo& TNarrowSides::StaticClassInfo() {
-    static const TClassInfo Info(
-        TClassInfoBuilder<TNarrowSides>().Property(L"Left", &TNarrowSides::Left, &TNarrowSides::Left).Property(L"Top", &TNarrowSides::Top));
+    static const TClassInfo Info(TClassInfoBuilder<TNarrowSides>()
+                                     .Property(L"Left", &TNarrowSides::Left, &TNarrowSides::Left)
+                                     .Property(L"Top", &TNarrowSides::Top));
     return Info;
 }
 
@@ -118,7 +119,8 @@ public:
 };
 
 const TClassInfo& TFreshThing::StaticClassInfo() {
-    static const TClassInfo Info(TClassInfoBuilder<TFreshThing>().Property(L"Value", &TFreshThing::Value, &TFreshThing::Value));
+    static const TClassInfo Info(
+        TClassInfoBuilder<TFreshThing>().Property(L"Value", &TFreshThing::Value, &TFreshThing::Value));
     return Info;
 }
 
@@ -142,11 +144,11 @@ TEST(TypInfoRegistry, KindsFollowTheAccessorTypes) {
         TTypeKind Kind;
         bool Writable;
     } cases[] = {
-        {L"Name", tkString, true},      {L"Tag", tkInt64, true},        {L"Caption", tkString, true},
-        {L"Count", tkInteger, true},    {L"Big", tkInt64, true},        {L"Small", tkInteger, true},
-        {L"Ratio", tkFloat, true},      {L"Flag", tkBoolean, true},     {L"Kind", tkEnumeration, true},
-        {L"Flags", tkSet, true},        {L"Margins", tkClass, true},    {L"Other", tkClass, true},
-        {L"Percent", tkFloat, false},   {L"OnChange", tkMethod, true},
+        {L"Name", tkString, true},    {L"Tag", tkInt64, true},       {L"Caption", tkString, true},
+        {L"Count", tkInteger, true},  {L"Big", tkInt64, true},       {L"Small", tkInteger, true},
+        {L"Ratio", tkFloat, true},    {L"Flag", tkBoolean, true},    {L"Kind", tkEnumeration, true},
+        {L"Flags", tkSet, true},      {L"Margins", tkClass, true},   {L"Other", tkClass, true},
+        {L"Percent", tkFloat, false}, {L"OnChange", tkMethod, true},
     };
     for (const auto& c : cases) {
         const TPropInfo* info = GetPropInfo(&thing, c.Name);
@@ -214,8 +216,8 @@ TEST(TypInfoRegistry, PathsResolveThroughObjectProperties) {
     EXPECT_EQ(info->Name(), L"Right");
 
     thing.Other = nullptr;
-    for (const wchar_t* bad : {L"Other.Caption", L"Margins.Nope", L"Caption.Left", L"Margins..Left", L"Margins.",
-                               L".Left", L""}) {
+    for (const wchar_t* bad :
+         {L"Other.Caption", L"Margins.Nope", L"Caption.Left", L"Margins..Left", L"Margins.", L".Left", L""}) {
         EXPECT_FALSE(FindPropPath(&thing, bad, target, info)) << bad;
         EXPECT_FALSE(IsPublishedProp(&thing, bad)) << bad;
         EXPECT_THROW(GetOrdProp(&thing, bad), EPropertyError) << bad;
@@ -337,8 +339,9 @@ TEST(TypInfoRegistry, DefaultsAndRegistrationMistakes) {
     EXPECT_FALSE(GetPropInfo(&thing, L"Flag")->IsDefaultValue(&thing));  // default True, value false
     EXPECT_FALSE(GetPropInfo(&thing, L"Big")->Default().has_value());
 
-    EXPECT_THROW(TClassInfo(TClassInfoBuilder<TSides>().Property(L"Left", &TSides::Left, &TSides::Left).Default(L"wide")),
-                 EPropertyError);
+    EXPECT_THROW(
+        TClassInfo(TClassInfoBuilder<TSides>().Property(L"Left", &TSides::Left, &TSides::Left).Default(L"wide")),
+        EPropertyError);
     EXPECT_THROW(TClassInfo(TClassInfoBuilder<TSides>()
                                 .Property(L"Left", &TSides::Left, &TSides::Left)
                                 .Property(L"LEFT", &TSides::Top, &TSides::Top)),

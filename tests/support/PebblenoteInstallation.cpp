@@ -98,21 +98,6 @@ void CreateShortcut(const std::wstring& linkPath, const std::wstring& target, co
     Check(ok, L"cannot save the shortcut " + linkPath);
 }
 
-void WriteIcon(const std::wstring& fileName) {
-    // A minimal 16x16 32-bit icon: header, directory entry, BITMAPINFOHEADER, pixels, mask.
-    std::string data;
-    auto put16 = [&](uint16_t v) { data.append(reinterpret_cast<const char*>(&v), 2); };
-    auto put32 = [&](uint32_t v) { data.append(reinterpret_cast<const char*>(&v), 4); };
-    const uint32_t imageSize = 40 + 16 * 16 * 4 + 16 * 4;
-    put16(0); put16(1); put16(1);
-    data += char(16); data += char(16); data += char(0); data += char(0);
-    put16(1); put16(32); put32(imageSize); put32(6 + 16);
-    put32(40); put32(16); put32(32); put16(1); put16(32); put32(0); put32(16 * 16 * 4); put32(0); put32(0); put32(0); put32(0);
-    for (int i = 0; i < 16 * 16; ++i)
-        put32(0xFF2E7DD7);
-    data.append(16 * 4, '\0');
-    WriteTextFile(fileName, data);
-}
 
 }  // namespace
 
@@ -199,7 +184,16 @@ InstallLayout CreateInstallation(const InstallOptions& options) {
         CreateShortcut(layout.DesktopShortcut, layout.Executable, L"");
     if (options.RegisterIdentity) {
         // The same class the uninstaller removes the identity with; the layout's own paths check where it went.
-        Tav::WindowsRT::AppRegistration::TAppRegistration registration;
+        // The stand-in carries no icon; where the system has none to associate with it either (Wine), the
+        // system's application icon takes its place, so that the icon file exists as after a real installation.
+        struct TStandInRegistration : Tav::WindowsRT::AppRegistration::TAppRegistration {
+            Platform::Handles::UniqueIcon GetAppIcon() override {
+                Platform::Handles::UniqueIcon icon = TAppRegistration::GetAppIcon();
+                if (!icon)
+                    icon.reset(::CopyIcon(::LoadIconW(nullptr, IDI_APPLICATION)));
+                return icon;
+            }
+        } registration;
         registration.SetAppUserModelID(AppModelID);
         registration.SetAppName(ProductName);
         registration.SetAppExecutable(layout.Executable);

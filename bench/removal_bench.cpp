@@ -1,0 +1,486 @@
+// Benchmark: removing an installation folder the way the uninstaller does, against "rd /s /q" of the
+// system's cmd.exe on an identical tree.
+//
+//   removal_bench [--rounds N] [--files N] [--folders N] [--seed N] [--mode step|program|both] [--skip-rd]
+//
+// Every round builds identical trees (one per contestant) below %LOCALAPPDATA%\Programs\Pebblenote Bench,
+// each also holding the files of a real installation, then removes them in a rotating order:
+//   step     MainUnit::DoUninstallStep(2) in this process, on the record FillAppInfo makes for its tree;
+//   program  the built TavsUninstaller.exe -silent, whose uninstall key names its tree (whole program run);
+//   walk     a plain recursive delete in this process (list, delete, clear read-only where refused, remove
+//            the folder), which is what rd does on Windows: the floor for any tree delete on this system;
+//   rd       cmd.exe /c rd /s /q on its tree.
+// Processes are started with CreateProcessW and waited for; their output goes to NUL.
+#include "MainUnit.h"
+#include "PebblenoteInstallation.h"
+#include "Platform.IOUtils.h"
+#include "Platform.Handles.h"
+#include "Platform.SysUtils.h"
+#include "ProcessRunner.h"
+#include "UninstallerRun.h"
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Platform::SysUtils::IncludeTrailingPathDelimiter;
+
+void Print(const std::wstring& line) {
+    const std::string text = Platform::SysUtils::WideToUtf8(line) + "\n";
+    fwrite(text.data(), 1, text.size(), stdout);
+    fflush(stdout);
+}
+
+std::wstring Fixed(double value, int decimals) {
+    wchar_t buffer[64];
+    swprintf(buffer, 64, L"%.*f", decimals, value);
+    return buffer;
+}
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+template <typename Action>
+double Time(Action action) {
+    LARGE_INTEGER start, end;
+    ::QueryPerformanceCounter(&start);
+    action();
+    ::QueryPerformanceCounter(&end);
+    return Seconds(start, end);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)) && path)
+        result = path;
+    ::CoTaskMemFree(path);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree: drawn once from the seed, written as often as needed.
+
+struct TFileSpec {
+    std::wstring Path;  // relative to the tree's root
+    size_t Size = 0;
+    bool ReadOnly = false;
+};
+
+struct TTreeSpec {
+    std::vector<std::wstring> Folders;  // relative, parents before children
+    std::vector<TFileSpec> Files;
+    uint64_t Bytes = 0;
+    int ReadOnlyFiles = 0;
+    int MaxDepth = 0;
+};
+
+constexpr size_t MaxFileSize = 64 * 1024;
+
+TTreeSpec MakeTreeSpec(int fileCount, int folderCount, uint32_t seed) {
+    static const wchar_t* const folderWords[] = {L"bin", L"lib", L"resources", L"locales", L"plugins", L"assets",
+                                                 L"themes", L"icons", L"help", L"Sample Notes"};
+    static const wchar_t* const fileWords[] = {L"core", L"module", L"strings", L"image", L"theme", L"index",
+                                               L"data", L"view", L"style", L"manifest"};
+    static const wchar_t* const extensions[] = {L".dll", L".png", L".json", L".txt", L".dat", L".pak", L".js",
+                                                L".css"};
+    constexpr int deepestFolder = 6;
+
+    std::mt19937 random(seed);
+    TTreeSpec spec;
+    struct TFolderNode {
+        std::wstring Path;
+        int Depth;
+    };
+    std::vector<TFolderNode> nodes{{L"", 0}};  // the root itself
+    std::vector<size_t> open{0};               // folders that may still get subfolders
+    for (int i = 0; i < folderCount; ++i) {
+        const size_t parent = open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(random)];
+        const TFolderNode& parentNode = nodes[parent];
+        std::wstring name = std::wstring(folderWords[random() % std::size(folderWords)]) + L"_" + std::to_wstring(i);
+        TFolderNode node{parentNode.Path.empty() ? name : parentNode.Path + L"\\" + name, parentNode.Depth + 1};
+        spec.MaxDepth = std::max(spec.MaxDepth, node.Depth);
+        spec.Folders.push_back(node.Path);
+        nodes.push_back(std::move(node));
+        if (nodes.back().Depth < deepestFolder)
+            open.push_back(nodes.size() - 1);
+    }
+
+    // Sizes spread evenly over the orders of magnitude, as in real program folders: many small files,
+    // a few large ones; some empty.
+    std::uniform_real_distribution<double> logSize(0.0, std::log(double(MaxFileSize)));
+    for (int i = 0; i < fileCount; ++i) {
+        const TFolderNode& folder = nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(random)];
+        TFileSpec file;
+        const std::wstring name = std::wstring(fileWords[random() % std::size(fileWords)]) + std::to_wstring(i) +
+                                  extensions[random() % std::size(extensions)];
+        file.Path = folder.Path.empty() ? name : folder.Path + L"\\" + name;
+        file.Size = random() % 32 == 0 ? 0 : std::min(MaxFileSize, size_t(std::exp(logSize(random))));
+        file.ReadOnly = random() % 20 == 0;
+        spec.Bytes += file.Size;
+        spec.ReadOnlyFiles += file.ReadOnly ? 1 : 0;
+        spec.Files.push_back(std::move(file));
+    }
+    return spec;
+}
+
+void Check(bool ok, const std::wstring& what) {
+    if (!ok)
+        throw Platform::SysUtils::Exception(what + L" (error " + std::to_wstring(::GetLastError()) + L")");
+}
+
+void WriteTree(const std::wstring& root, const TTreeSpec& spec, const std::vector<char>& content) {
+    Check(Platform::SysUtils::ForceDirectories(root), L"cannot create " + root);
+    const std::wstring base = IncludeTrailingPathDelimiter(root);
+    for (const std::wstring& folder : spec.Folders)
+        Check(::CreateDirectoryW((base + folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS,
+              L"cannot create " + base + folder);
+    for (size_t i = 0; i < spec.Files.size(); ++i) {
+        const TFileSpec& file = spec.Files[i];
+        const std::wstring path = base + file.Path;
+        Platform::Handles::UniqueFile handle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        Check(bool(handle), L"cannot create " + path);
+        DWORD written = 0;
+        const size_t offset = (i * 7919) % (content.size() - MaxFileSize);
+        Check(file.Size == 0 || (::WriteFile(handle.get(), content.data() + offset, DWORD(file.Size), &written,
+                                             nullptr) &&
+                                 written == file.Size),
+              L"cannot write " + path);
+        handle.reset();
+        if (file.ReadOnly)
+            Check(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY), L"cannot protect " + path);
+    }
+}
+
+struct TCount {
+    int Files = 0;
+    int Folders = 0;  // the root included
+    bool Empty() const { return Files == 0 && Folders == 0; }
+};
+
+void CountInto(const std::wstring& folder, TCount& count) {
+    ++count.Folders;
+    WIN32_FIND_DATAW data;
+    Platform::Handles::UniqueFind find(::FindFirstFileW((IncludeTrailingPathDelimiter(folder) + L"*").c_str(), &data));
+    if (!find)
+        return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CountInto(IncludeTrailingPathDelimiter(folder) + name, count);
+        else
+            ++count.Files;
+    } while (::FindNextFileW(find.get(), &data));
+}
+
+// What is left of a tree (nothing at all when its root is gone).
+TCount CountTree(const std::wstring& root) {
+    TCount count;
+    if (Platform::SysUtils::DirectoryExists(root))
+        CountInto(root, count);
+    return count;
+}
+
+std::wstring Describe(const TCount& count) {
+    return count.Empty() ? std::wstring(L"nothing")
+                         : std::to_wstring(count.Files) + L" files, " + std::to_wstring(count.Folders) + L" folders";
+}
+
+// Starts a program (no window, standard handles on NUL) and waits for it; returns its exit code.
+DWORD RunAndWait(const std::wstring& commandLine) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    Platform::Handles::UniqueFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                                                    nullptr));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
+    PROCESS_INFORMATION info{};
+    std::wstring mutableLine = commandLine;
+    Check(::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                           &startup, &info) != FALSE,
+          L"cannot start " + commandLine);
+    Platform::Handles::UniqueHandle process(info.hProcess);
+    Platform::Handles::UniqueHandle thread(info.hThread);
+    ::WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = DWORD(-1);
+    ::GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// The plain tree delete: no path gate, no link checks, short paths only.
+void PlainRemove(const std::wstring& folder) {
+    const std::wstring base = IncludeTrailingPathDelimiter(folder);
+    WIN32_FIND_DATAW data;
+    Platform::Handles::UniqueFind find(::FindFirstFileExW((base + L"*").c_str(), FindExInfoBasic, &data,
+                                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (find) {
+        do {
+            if (data.cFileName[0] == L'.' &&
+                (data.cFileName[1] == 0 || (data.cFileName[1] == L'.' && data.cFileName[2] == 0)))
+                continue;
+            const std::wstring path = base + data.cFileName;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                PlainRemove(path);
+            } else if (!::DeleteFileW(path.c_str()) && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(path.c_str());
+            }
+        } while (::FindNextFileW(find.get(), &data));
+    }
+    find.reset();
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TOptions {
+    int Rounds = 3;
+    int Files = 20000;
+    int Folders = 2000;
+    uint32_t Seed = 20240611;
+    bool Step = true;
+    bool Program = true;
+    bool Rd = true;
+};
+
+bool ParseOptions(int argc, wchar_t** argv, TOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == L"--rounds" && hasValue)
+            options.Rounds = std::max(1, Platform::SysUtils::StrToInt(argv[++i]));
+        else if (a == L"--files" && hasValue)
+            options.Files = std::max(0, Platform::SysUtils::StrToInt(argv[++i]));
+        else if (a == L"--folders" && hasValue)
+            options.Folders = std::max(0, Platform::SysUtils::StrToInt(argv[++i]));
+        else if (a == L"--seed" && hasValue)
+            options.Seed = Platform::SysUtils::StrToUInt(argv[++i]);
+        else if (a == L"--mode" && hasValue) {
+            const std::wstring mode = argv[++i];
+            options.Step = mode == L"step" || mode == L"both";
+            options.Program = mode == L"program" || mode == L"both";
+            if (!options.Step && !options.Program)
+                return false;
+        } else if (a == L"--skip-rd")
+            options.Rd = false;
+        else
+            return false;
+    }
+    return true;
+}
+
+enum class Contestant { Step, Program, Walk, Rd };
+
+const wchar_t* NameOf(Contestant c) {
+    switch (c) {
+        case Contestant::Step: return L"step 2";
+        case Contestant::Program: return L"uninstaller -silent";
+        case Contestant::Walk: return L"plain walk";
+        default: return L"rd /s /q";
+    }
+}
+const wchar_t* FolderOf(Contestant c) {
+    switch (c) {
+        case Contestant::Step: return L"step";
+        case Contestant::Program: return L"program";
+        case Contestant::Walk: return L"walk";
+        default: return L"rd";
+    }
+}
+
+TestSupport::InstallOptions TreeInstallation(const std::wstring& folder) {
+    TestSupport::InstallOptions options;
+    options.InstallDir = folder;
+    options.ExtraFiles = 0;  // the generated tree stands for them
+    options.CreateData = false;
+    options.CreateDesktopShortcut = false;
+    options.RegisterIdentity = false;
+    return options;
+}
+
+int Run(const TOptions& options) {
+    const std::wstring benchRoot = KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Pebblenote Bench";
+    const std::wstring cmd = TestSupport::SystemFolderFile(L"cmd.exe");
+    const std::wstring uninstaller = TestSupport::UninstallerPath();
+    Check(Platform::SysUtils::FileExists(uninstaller), L"the uninstaller is not built: " + uninstaller);
+
+    std::vector<Contestant> contestants;
+    if (options.Step)
+        contestants.push_back(Contestant::Step);
+    if (options.Program)
+        contestants.push_back(Contestant::Program);
+    contestants.push_back(Contestant::Walk);
+    if (options.Rd)
+        contestants.push_back(Contestant::Rd);
+    const auto ours = [](Contestant c) { return c == Contestant::Step || c == Contestant::Program; };
+
+    const TTreeSpec spec = MakeTreeSpec(options.Files, options.Folders, options.Seed);
+    std::vector<char> content(MaxFileSize * 2);
+    std::mt19937 contentRandom(options.Seed);
+    for (char& c : content)
+        c = char(contentRandom());
+
+    Print(L"removal: " + std::to_wstring(spec.Files.size()) + L" files (" + std::to_wstring(spec.ReadOnlyFiles) +
+          L" read-only, " + Fixed(double(spec.Bytes) / (1024.0 * 1024.0), 1) + L" MB) in " +
+          std::to_wstring(spec.Folders.size()) + L" folders up to " + std::to_wstring(spec.MaxDepth) +
+          L" deep, seed " + std::to_wstring(options.Seed) + L", " + std::to_wstring(options.Rounds) + L" rounds");
+    Print(L"  each tree also holds the 4 files of a fixture installation (stand-in executable, read-only and "
+          L"hidden files)");
+
+    std::map<Contestant, std::vector<double>> times;
+    std::map<Contestant, TCount> worstLeft;
+    bool sound = true;
+    for (int round = 0; round < options.Rounds; ++round) {
+        TestSupport::RemoveAllInstallations();
+        TestSupport::RemoveTree(benchRoot);
+        // The program's tree is created last, so the uninstall key names it.
+        std::vector<Contestant> creation = contestants;
+        std::sort(creation.begin(), creation.end(), [](Contestant a, Contestant b) {
+            return (a == Contestant::Program ? 1 : 0) < (b == Contestant::Program ? 1 : 0);
+        });
+        for (Contestant c : creation) {
+            const std::wstring folder = benchRoot + L"\\" + FolderOf(c);
+            TestSupport::CreateInstallation(TreeInstallation(folder));
+            WriteTree(folder, spec, content);
+        }
+
+        std::wstring line = L"round " + std::to_wstring(round + 1) + L":";
+        std::vector<Contestant> order = contestants;
+        std::rotate(order.begin(), order.begin() + (round % order.size()), order.end());
+        std::map<Contestant, double> roundTimes;
+        for (Contestant c : order) {
+            const std::wstring folder = benchRoot + L"\\" + FolderOf(c);
+            double seconds = 0;
+            switch (c) {
+                case Contestant::Step: {
+                    MainUnit::FillAppInfo(folder, true);
+                    MainUnit::UninstallError = false;
+                    seconds = Time([] { MainUnit::DoUninstallStep(2); });
+                    if (MainUnit::UninstallError) {
+                        Print(L"  step 2 reported an error");
+                        sound = false;
+                    }
+                    break;
+                }
+                case Contestant::Program: {
+                    DWORD code = 0;
+                    seconds = Time([&] { code = RunAndWait(Quoted(uninstaller) + L" -silent"); });
+                    if (code != 0) {
+                        Print(L"  the uninstaller ended with exit code " + std::to_wstring(code));
+                        sound = false;
+                    }
+                    break;
+                }
+                case Contestant::Walk:
+                    seconds = Time([&] { PlainRemove(folder); });
+                    break;
+                case Contestant::Rd:
+                    seconds = Time([&] { RunAndWait(Quoted(cmd) + L" /c rd /s /q " + Quoted(folder)); });
+                    break;
+            }
+            roundTimes[c] = seconds;
+            times[c].push_back(seconds);
+            const TCount left = CountTree(folder);
+            if (left.Files + left.Folders > worstLeft[c].Files + worstLeft[c].Folders)
+                worstLeft[c] = left;
+            if (ours(c) && !left.Empty()) {
+                Print(L"  " + std::wstring(NameOf(c)) + L" left " + Describe(left));
+                sound = false;
+            }
+        }
+        for (Contestant c : contestants)
+            line += L" " + std::wstring(NameOf(c)) + L" " + Fixed(roundTimes[c], 3) + L" s,";
+        line.pop_back();
+        Print(line);
+    }
+    // What every figure carries besides the tree: process start-up, and the uninstaller's fixed work.
+    std::vector<double> cmdStart, bareProgram, gate;
+    for (int i = 0; i < 3; ++i) {
+        cmdStart.push_back(Time([&] { RunAndWait(Quoted(cmd) + L" /c exit"); }));
+        TestSupport::RemoveAllInstallations();
+        const std::wstring folder = benchRoot + L"\\bare";
+        TestSupport::CreateInstallation(TreeInstallation(folder));
+        gate.push_back(Time([&] { Platform::IOUtils::IsSafeFolderToRemove(folder); }));
+        bareProgram.push_back(Time([&] { RunAndWait(Quoted(uninstaller) + L" -silent"); }));
+    }
+    TestSupport::RemoveAllInstallations();
+    TestSupport::RemoveTree(benchRoot);
+
+    std::wstring medians = L"median:";
+    for (Contestant c : contestants)
+        medians += L" " + std::wstring(NameOf(c)) + L" " + Fixed(Median(times[c]), 3) + L" s,";
+    medians.pop_back();
+    Print(medians);
+    for (Contestant c : contestants) {
+        if (!ours(c))
+            continue;
+        std::wstring line = L"ratio " + std::wstring(NameOf(c)) + L":";
+        if (options.Rd) {
+            const double ratio = Median(times[c]) / Median(times[Contestant::Rd]);
+            line += L" / rd " + Fixed(ratio, 2) + L" (target <= 1.20: " + (ratio <= 1.2 ? L"met" : L"MISSED") + L"),";
+        }
+        line += L" / plain walk " + Fixed(Median(times[c]) / Median(times[Contestant::Walk]), 2);
+        Print(line);
+    }
+    std::wstring left = L"left behind (worst round):";
+    for (Contestant c : contestants)
+        left += L" " + std::wstring(NameOf(c)) + L" " + Describe(worstLeft[c]) + L";";
+    left.pop_back();
+    Print(left);
+    Print(L"fixed costs (median of 3): cmd.exe /c exit " + Fixed(Median(cmdStart), 3) +
+          L" s; uninstaller -silent on a bare installation " + Fixed(Median(bareProgram), 3) +
+          L" s; path gate " + Fixed(Median(gate) * 1000.0, 1) + L" ms per folder");
+    if (!sound)
+        Print(L"FAILED: our removal reported an error or left something behind");
+    return sound ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        Print(L"usage: removal_bench [--rounds N] [--files N] [--folders N] [--seed N] [--mode step|program|both]"
+              L" [--skip-rd]");
+        return 2;
+    }
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int result = 1;
+    try {
+        result = Run(options);
+    } catch (const std::exception& error) {
+        Print(L"error: " + Platform::SysUtils::Utf8ToWide(error.what()));
+    }
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return result;
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks through Wine in a private prefix (BUILD_DIR/bench-state) and prints
+# their figures.
+#   bench/run.sh                      every benchmark with its defaults
+#   bench/run.sh removal [ARGS...]    one benchmark (removal, processes) with its own options, e.g.
+#                                     bench/run.sh removal --rounds 3 --mode step
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+state=$build/bench-state
+support=$root/tests/support
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+fi
+cmake --build "$build" --target benchmarks -- -j"$(nproc)"
+
+declare -A programs=([removal]=removal_bench [processes]=process_check_bench)
+if [ $# -eq 0 ]; then
+    selected=(removal processes)
+    args=()
+else
+    selected=("$1")
+    shift
+    args=("$@")
+    if [ -z "${programs[${selected[0]}]:-}" ]; then
+        echo "unknown benchmark ${selected[0]} (removal, processes)" >&2
+        exit 2
+    fi
+fi
+
+mkdir -p "$state"
+"$support/wine-prefix.sh" setup "$state" >/dev/null
+trap '"$support/wine-prefix.sh" cleanup "$state" >/dev/null' EXIT
+. "$support/wine-env.sh" "$state"
+unset DISPLAY   # nothing here opens a window
+
+status=0
+for name in "${selected[@]}"; do
+    echo "== $name"
+    wine "$build/bench/${programs[$name]}.exe" "${args[@]}" </dev/null | tr -d '\r' || status=1
+done
+exit $status

@@ -1,0 +1,103 @@
+// test-needs: install
+// A silent uninstall that cannot or must not remove everything: a file held open by the running
+// application, and an installation record that points at a folder no application owns.
+#include "E2E.h"
+
+#include "Platform.Handles.h"
+#include "Platform.SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TestSupport;
+using Platform::SysUtils::DirectoryExists;
+using Platform::SysUtils::FileExists;
+using Platform::SysUtils::IncludeTrailingPathDelimiter;
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH + 1, buffer, nullptr);
+    return length && length <= MAX_PATH ? std::wstring(buffer, length) : path;
+}
+
+void SetInstallLocation(const InstallLayout& layout, const std::wstring& value) {
+    const std::wstring below = layout.UninstallKey.substr(layout.UninstallKey.find(L'\\') + 1);
+    Platform::Handles::UniqueHKey key;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, below.c_str(), 0, KEY_SET_VALUE, key.put()), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               DWORD((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+class UnsafeUninstall : public InstallationTest {};
+
+TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFolderGoes) {
+    const InstallLayout layout = CreateInstallation({});
+    const std::wstring locked = IncludeTrailingPathDelimiter(layout.InstallDir) + L"locked.dat";
+    // Run from the build folder, so that only the held file is in use inside the install folder.
+    OwnedProcess holder(StandInExecutable(), L"--hold \"" + locked + L"\"");
+    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(locked); }, 10000));
+    // The holder shares nothing: wait until it really has the file.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Platform::Handles::UniqueFile probe(
+                ::CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+            return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
+        },
+        10000));
+
+    const RunResult run = RunUninstallerFromCmd(L"-silent");
+
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_EQ(SplitOutputLines(run.Output),
+              (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Not removed: " + Utf8(locked),
+                                        "<!> Error: an error occured"}));
+    EXPECT_EQ(FilesBelow(layout.InstallDir), std::vector<std::wstring>{L"locked.dat"});
+    // A failed install folder keeps the data folder; shortcuts, identity and the record are gone.
+    EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {L"install-folder", L"data-folder"}));
+    holder.Kill();
+}
+
+TEST_F(UnsafeUninstall, AnInstallLocationNoApplicationOwnsIsRefusedAndNothingIsDeleted) {
+    const std::wstring profile = Platform::SysUtils::GetEnvironmentVariableText(L"USERPROFILE");
+    ASSERT_FALSE(profile.empty());
+    const std::wstring installDir = LayoutFor(InstallScope::User).InstallDir;
+    const std::wstring cases[] = {
+        L"C:\\",
+        L"C:",  // the current folder of drive C
+        profile,
+        installDir + L"\\..\\..",  // the local application data folder, spelled through the install folder
+    };
+    for (const std::wstring& location : cases) {
+        SCOPED_TRACE(Utf8(location));
+        const InstallLayout layout = CreateInstallation({});
+        ASSERT_NO_FATAL_FAILURE(SetInstallLocation(layout, location));
+        const std::wstring target = FullPath(location);
+        ASSERT_TRUE(DirectoryExists(target)) << Utf8(target);
+        const std::wstring canary = IncludeTrailingPathDelimiter(target) + L"TavE2E.canary.txt";
+        WriteTextFile(canary, "keep me\r\n");
+
+        const RunResult run = RunUninstallerFromCmd(L"-silent");
+
+        EXPECT_EQ(run.ExitCode, 1u);
+        const std::vector<std::string> lines = SplitOutputLines(run.Output);
+        ASSERT_EQ(lines.size(), 4u) << run.Output;
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(lines[1], "(!) Uninstall type: silent");
+        EXPECT_EQ(lines[2].rfind("<!> Not removed: " + Utf8(location) + " (", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3], "<!> Error: an error occured");
+
+        EXPECT_TRUE(FileExists(canary));
+        EXPECT_TRUE(DirectoryExists(target));
+        EXPECT_TRUE(FileExists(layout.Executable));
+        EXPECT_TRUE(DirectoryExists(Platform::SysUtils::GetEnvironmentVariableText(L"SystemRoot")));
+        EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {L"install-folder", L"data-folder"}));
+        ::DeleteFileW(canary.c_str());
+        RemoveAllInstallations();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,507 @@
+// Pictures in their file formats (PNG, GIF, JPEG, icons) and TPicture, on images made by the tests themselves.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objidl.h>
+#include <shlwapi.h>
+#include <gdiplus.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "Platform.Imaging.h"
+#include "Platform.Streams.h"
+
+using namespace Platform::Graphics;
+using namespace Platform::Imaging;
+using Platform::Streams::TMemoryStream;
+
+namespace {
+
+struct TPixel {
+    int B, G, R, A;
+};
+TPixel PixelAt(const TBitmap& Bitmap, int X, int Y) {
+    const auto* Row = static_cast<const uint8_t*>(Bitmap.ScanLine(Y));
+    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
+    const uint8_t* P = Row + X * Bpp;
+    return {P[0], P[1], P[2], Bpp == 4 ? P[3] : 255};
+}
+bool Near(int A, int B, int Tolerance = 2) { return A >= B - Tolerance && A <= B + Tolerance; }
+
+void Fill(TBitmap& Bitmap, TColor Color) {
+    Bitmap.Canvas().Brush().SetColor(Color);
+    Bitmap.Canvas().FillRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()));
+}
+
+// The straight-alpha pixels of the test PNG: row 0 opaque red, row 1 half-transparent green, row 2 transparent.
+const Gdiplus::ARGB PngRows[3] = {0xFFFF0000, 0x8000FF00, 0x00000000};
+
+// A 4 x 3 PNG with an alpha channel, encoded by GDI+ itself into memory.
+std::vector<uint8_t> MakeAlphaPng() {
+    GdiPlusSession::Ensure();
+    Gdiplus::Bitmap Image(4, 3, PixelFormat32bppARGB);
+    for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 4; ++X)
+            Image.SetPixel(X, Y, Gdiplus::Color(PngRows[Y]));
+    UINT Count = 0, Size = 0;
+    Gdiplus::GetImageEncodersSize(&Count, &Size);
+    std::vector<uint8_t> Buffer(Size);
+    auto* Codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(Buffer.data());
+    Gdiplus::GetImageEncoders(Count, Size, Codecs);
+    CLSID Png{};
+    for (UINT i = 0; i < Count; ++i)
+        if (std::wcscmp(Codecs[i].MimeType, L"image/png") == 0)
+            Png = Codecs[i].Clsid;
+    IStream* Stream = SHCreateMemStream(nullptr, 0);
+    EXPECT_EQ(Image.Save(Stream, &Png, nullptr), Gdiplus::Ok);
+    STATSTG Stat{};
+    Stream->Stat(&Stat, STATFLAG_NONAME);
+    std::vector<uint8_t> Bytes(size_t(Stat.cbSize.QuadPart));
+    LARGE_INTEGER Zero{};
+    Stream->Seek(Zero, STREAM_SEEK_SET, nullptr);
+    ULONG Read = 0;
+    Stream->Read(Bytes.data(), ULONG(Bytes.size()), &Read);
+    Stream->Release();
+    return Bytes;
+}
+
+// A 2 x 2 GIF89a with two frames (all red, then all blue), delays of 10 and 25 hundredths of a second and a
+// loop extension asking for 3 loops. The image data uses a clear code before every pair of pixels so that the
+// codes stay 3 bits wide.
+std::vector<uint8_t> MakeTwoFrameGif() {
+    std::vector<uint8_t> G = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0};
+    G.insert(G.end(), {255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});  // red, blue, green, black
+    G.insert(G.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 3, 0, 0});
+    for (int Frame = 0; Frame < 2; ++Frame) {
+        const uint8_t Delay = Frame == 0 ? 10 : 25;
+        G.insert(G.end(), {0x21, 0xF9, 4, 0x04, Delay, 0, 0, 0});
+        G.insert(G.end(), {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0});
+        G.push_back(2);  // minimum code size
+        const int Index = Frame;
+        const int Codes[] = {4, Index, Index, 4, Index, Index, 5};
+        std::vector<uint8_t> Data;
+        uint32_t Bits = 0;
+        int Count = 0;
+        for (int Code : Codes) {
+            Bits |= uint32_t(Code) << Count;
+            Count += 3;
+            while (Count >= 8) {
+                Data.push_back(uint8_t(Bits));
+                Bits >>= 8;
+                Count -= 8;
+            }
+        }
+        if (Count)
+            Data.push_back(uint8_t(Bits));
+        G.push_back(uint8_t(Data.size()));
+        G.insert(G.end(), Data.begin(), Data.end());
+        G.push_back(0);
+    }
+    G.push_back(0x3B);
+    return G;
+}
+
+// A 16 x 16 icon with alpha: opaque blue left half, half-transparent red top right, transparent bottom right.
+HICON MakeAlphaIcon(std::vector<uint8_t>& Straight) {
+    const int N = 16;
+    Straight.assign(N * N * 4, 0);
+    for (int Y = 0; Y < N; ++Y)
+        for (int X = 0; X < N; ++X) {
+            uint8_t* P = &Straight[(Y * N + X) * 4];
+            if (X < N / 2) {
+                P[0] = 255, P[3] = 255;
+            } else if (Y < N / 2) {
+                P[2] = 200, P[3] = 128;
+            }
+        }
+    BITMAPV5HEADER Header{};
+    Header.bV5Size = sizeof(Header);
+    Header.bV5Width = N;
+    Header.bV5Height = -N;
+    Header.bV5Planes = 1;
+    Header.bV5BitCount = 32;
+    Header.bV5Compression = BI_BITFIELDS;
+    Header.bV5RedMask = 0x00FF0000;
+    Header.bV5GreenMask = 0x0000FF00;
+    Header.bV5BlueMask = 0x000000FF;
+    Header.bV5AlphaMask = 0xFF000000;
+    void* Bits = nullptr;
+    HDC Screen = GetDC(nullptr);
+    HBITMAP Color = CreateDIBSection(Screen, reinterpret_cast<BITMAPINFO*>(&Header), DIB_RGB_COLORS, &Bits, nullptr, 0);
+    ReleaseDC(nullptr, Screen);
+    std::memcpy(Bits, Straight.data(), Straight.size());
+    HBITMAP Mask = CreateBitmap(N, N, 1, 1, nullptr);
+    ICONINFO Info{TRUE, 0, 0, Mask, Color};
+    HICON Icon = CreateIconIndirect(&Info);
+    DeleteObject(Color);
+    DeleteObject(Mask);
+    return Icon;
+}
+
+std::unique_ptr<TBitmap> AsBitmap(const TGraphic& Graphic) {
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->Assign(&Graphic);
+    return Bitmap;
+}
+
+// A private folder for the file tests, removed afterwards.
+class PictureFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t Temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, Temp);
+        FFolder = std::filesystem::path(Temp) / (L"tav-pictures-" + std::to_wstring(GetCurrentProcessId()));
+        std::filesystem::remove_all(FFolder);
+        std::filesystem::create_directories(FFolder);
+    }
+    void TearDown() override { std::filesystem::remove_all(FFolder); }
+    std::wstring Write(const std::wstring& Name, const std::vector<uint8_t>& Bytes) {
+        const std::wstring Path = (FFolder / Name).wstring();
+        TMemoryStream Stream(Bytes);
+        Stream.SaveToFile(Path);
+        return Path;
+    }
+    std::filesystem::path FFolder;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(Png, LoadsWithItsAlpha) {
+    const std::vector<uint8_t> Bytes = MakeAlphaPng();
+    TPngImage Png;
+    TMemoryStream Stream(Bytes);
+    Png.LoadFromStream(Stream);
+    EXPECT_EQ(Png.Width(), 4);
+    EXPECT_EQ(Png.Height(), 3);
+    EXPECT_EQ(Png.ColorType(), 6);
+    EXPECT_EQ(Png.BitDepth(), 8);
+    EXPECT_EQ(Png.TransparencyMode(), TPngTransparencyMode::ptmPartial);
+    EXPECT_TRUE(Png.SupportsPartialTransparency());
+    EXPECT_TRUE(Png.Transparent());
+
+    const auto StraightOwner = AsBitmap(Png);
+    const TBitmap& Straight = *StraightOwner;
+    ASSERT_EQ(Straight.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(Straight.AlphaFormat(), TAlphaFormat::afDefined);
+    const TPixel Red = PixelAt(Straight, 1, 0), Green = PixelAt(Straight, 2, 1), Clear = PixelAt(Straight, 3, 2);
+    EXPECT_TRUE(Red.R == 255 && Red.G == 0 && Red.A == 255);
+    EXPECT_TRUE(Near(Green.G, 255) && Green.R == 0 && Green.A == 128) << Green.G << " " << Green.A;
+    EXPECT_EQ(Clear.A, 0);
+
+    // Drawn on white: the half-transparent row blends, the transparent row leaves white.
+    TBitmap Dest(4, 3, TPixelFormat::pf24bit);
+    Fill(Dest, clWhite);
+    Dest.Canvas().Draw(0, 0, &Png);
+    EXPECT_EQ(Dest.Canvas().Pixels(0, 0), clRed);
+    const TPixel Blend = PixelAt(Dest, 0, 1);
+    EXPECT_TRUE(Near(Blend.G, 255) && Near(Blend.R, 127) && Near(Blend.B, 127)) << Blend.R;
+    EXPECT_EQ(Dest.Canvas().Pixels(0, 2), clWhite);
+}
+
+TEST(Png, SavesTheBytesItLoaded) {
+    const std::vector<uint8_t> Bytes = MakeAlphaPng();
+    TPngImage Png;
+    Png.LoadFromBytes(Bytes);
+    TMemoryStream Out;
+    Png.SaveToStream(Out);
+    EXPECT_EQ(Out.Bytes(), Bytes);
+}
+
+TEST(Png, ForeignOrDamagedDataKeepsThePicture) {
+    TPngImage Png;
+    Png.LoadFromBytes(MakeAlphaPng());
+    std::vector<uint8_t> Truncated = MakeAlphaPng();
+    Truncated.resize(30);
+    for (const auto& Bad : {MakeTwoFrameGif(), Truncated, std::vector<uint8_t>{1, 2, 3}}) {
+        TMemoryStream Stream(Bad);
+        EXPECT_THROW(Png.LoadFromStream(Stream), EInvalidGraphic);
+        EXPECT_EQ(Png.Width(), 4);
+    }
+}
+
+TEST(Png, EncodesABitmapWithAlpha) {
+    TBitmap Source(2, 1, TPixelFormat::pf32bit);
+    auto* Row = static_cast<uint8_t*>(Source.ScanLine(0));
+    const uint8_t Pixels[8] = {0, 0, 255, 255, 255, 0, 0, 64};  // opaque red, quarter-opaque blue
+    std::memcpy(Row, Pixels, 8);
+    Source.SetAlphaFormat(TAlphaFormat::afDefined);
+    TPngImage Png;
+    Png.Assign(&Source);
+    ASSERT_FALSE(Png.Empty());
+    EXPECT_EQ(Png.Data()[1], 'P');
+    const auto BackOwner = AsBitmap(Png);
+    const TBitmap& Back = *BackOwner;
+    const TPixel Blue = PixelAt(Back, 1, 0);
+    EXPECT_EQ(Blue.A, 64);
+    EXPECT_TRUE(Near(Blue.B, 255, 4)) << Blue.B;
+    EXPECT_EQ(PixelAt(Back, 0, 0).R, 255);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(Gif, ReportsFramesDelaysAndLoops) {
+    TGifImage Gif;
+    Gif.LoadFromBytes(MakeTwoFrameGif());
+    EXPECT_EQ(Gif.Width(), 2);
+    ASSERT_EQ(Gif.FrameCount(), 2);
+    EXPECT_EQ(Gif.FrameDelay(0), 100);
+    EXPECT_EQ(Gif.FrameDelay(1), 250);
+    EXPECT_EQ(Gif.LoopCount(), 3);
+    EXPECT_THROW(Gif.FrameDelay(2), EInvalidGraphicOperation);
+}
+
+TEST(Gif, DrawsTheCurrentFrame) {
+    TGifImage Gif;
+    Gif.LoadFromBytes(MakeTwoFrameGif());
+    TBitmap Dest(2, 2, TPixelFormat::pf24bit);
+    Dest.Canvas().Draw(0, 0, &Gif);
+    EXPECT_EQ(Dest.Canvas().Pixels(1, 1), clRed);
+    Gif.SetCurrentFrame(1);
+    Dest.Canvas().Draw(0, 0, &Gif);
+    EXPECT_EQ(Dest.Canvas().Pixels(1, 1), clBlue);
+    EXPECT_THROW(Gif.SetCurrentFrame(2), EInvalidGraphicOperation);
+}
+
+TEST(Gif, AdvancesThroughItsLoops) {
+    TGifImage Gif;
+    Gif.LoadFromBytes(MakeTwoFrameGif());
+    int Changes = 0;
+    Gif.SetOnChange([&](TObject*) { ++Changes; });
+
+    // As the file says: three plays of two frames, so five steps and then the end.
+    int Steps = 0;
+    while (Gif.AdvanceFrame() && Steps < 100)
+        ++Steps;
+    EXPECT_EQ(Steps, 5);
+    EXPECT_EQ(Gif.CurrentFrame(), 1);
+    EXPECT_EQ(Changes, 0);
+
+    Gif.ResetAnimation();
+    Gif.SetAnimateLoop(TGifLoopMode::glOnce);
+    EXPECT_TRUE(Gif.AdvanceFrame());
+    EXPECT_FALSE(Gif.AdvanceFrame());
+
+    Gif.ResetAnimation();
+    Gif.SetAnimateLoop(TGifLoopMode::glEndless);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(Gif.AdvanceFrame());
+    EXPECT_EQ(Gif.CurrentFrame(), 0);
+}
+
+TEST(Gif, IntervalFollowsTheSpeed) {
+    TGifImage Gif;
+    Gif.LoadFromBytes(MakeTwoFrameGif());
+    EXPECT_EQ(Gif.CurrentFrameInterval(), 100);
+    Gif.SetAnimationSpeed(200);
+    EXPECT_EQ(Gif.CurrentFrameInterval(), 50);
+    Gif.SetCurrentFrame(1);
+    Gif.SetAnimationSpeed(50);
+    EXPECT_EQ(Gif.CurrentFrameInterval(), 500);
+
+    int Changes = 0;
+    Gif.SetOnChange([&](TObject*) { ++Changes; });
+    Gif.SetAnimate(true);
+    Gif.SetAnimate(true);
+    EXPECT_EQ(Changes, 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(Jpeg, EncodesAndDecodesABitmap) {
+    TBitmap Source(16, 8, TPixelFormat::pf24bit);
+    Fill(Source, MakeColor(200, 100, 50));
+    TJpegImage Jpeg;
+    Jpeg.SetCompressionQuality(95);
+    Jpeg.Assign(&Source);
+    ASSERT_FALSE(Jpeg.Empty());
+    EXPECT_EQ(Jpeg.Data()[0], 0xFF);
+    EXPECT_EQ(Jpeg.Data()[1], 0xD8);
+    EXPECT_EQ(Jpeg.Width(), 16);
+    EXPECT_FALSE(Jpeg.Transparent());
+    const auto BackOwner = AsBitmap(Jpeg);
+    const TBitmap& Back = *BackOwner;
+    EXPECT_EQ(Back.PixelFormat(), TPixelFormat::pf24bit);
+    const TPixel P = PixelAt(Back, 8, 4);
+    EXPECT_TRUE(Near(P.R, 200, 8) && Near(P.G, 100, 8) && Near(P.B, 50, 8)) << P.R << "," << P.G << "," << P.B;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(Icon, SavesAndLoadsWithThirtyTwoBitColour) {
+    std::vector<uint8_t> Straight;
+    TIcon Icon(MakeAlphaIcon(Straight));
+    ASSERT_NE(Icon.Handle(), nullptr);
+    EXPECT_EQ(Icon.Width(), 16);
+    EXPECT_TRUE(Icon.Transparent());
+
+    TMemoryStream File;
+    Icon.SaveToStream(File);
+    const std::vector<uint8_t>& Bytes = File.Bytes();
+    ASSERT_GT(Bytes.size(), 22u + 40u);
+    EXPECT_EQ(Bytes[2], 1);         // an icon file
+    EXPECT_EQ(Bytes[4], 1);         // one image
+    EXPECT_EQ(Bytes[6 + 6], 32);    // 32 bits per pixel
+    EXPECT_EQ(Bytes[22 + 14], 32);  // in its header too
+
+    File.SetPosition(0);
+    TIcon Loaded;
+    Loaded.LoadFromStream(File);
+    ASSERT_EQ(Loaded.Width(), 16);
+    ASSERT_EQ(Loaded.Height(), 16);
+    const auto PixelsOwner = AsBitmap(Loaded);
+    const TBitmap& Pixels = *PixelsOwner;
+    EXPECT_EQ(Pixels.AlphaFormat(), TAlphaFormat::afDefined);
+    for (auto [X, Y] : {std::pair{2, 2}, {12, 3}, {12, 12}}) {
+        const uint8_t* Want = &Straight[(Y * 16 + X) * 4];
+        const TPixel Got = PixelAt(Pixels, X, Y);
+        EXPECT_EQ(Got.A, Want[3]) << X << "," << Y;
+        if (Want[3] == 255) {
+            EXPECT_TRUE(Got.B == Want[0] && Got.G == Want[1] && Got.R == Want[2]) << X << "," << Y;
+        } else if (Want[3] > 0) {
+            EXPECT_TRUE(Near(Got.R, Want[2], 3)) << Got.R;
+        }
+    }
+
+    // A loaded icon writes its file back unchanged.
+    TMemoryStream Again;
+    Loaded.SaveToStream(Again);
+    EXPECT_EQ(Again.Bytes(), Bytes);
+}
+
+TEST(Icon, DrawsWithItsAlpha) {
+    std::vector<uint8_t> Straight;
+    TIcon Icon(MakeAlphaIcon(Straight));
+    TBitmap Dest(16, 16, TPixelFormat::pf24bit);
+    Fill(Dest, clWhite);
+    Dest.Canvas().Draw(0, 0, &Icon);
+    EXPECT_EQ(Dest.Canvas().Pixels(2, 2), clBlue);
+    EXPECT_EQ(Dest.Canvas().Pixels(12, 12), clWhite);
+    const TPixel Half = PixelAt(Dest, 12, 3);  // 200 red at alpha 128 over white
+    EXPECT_TRUE(Near(Half.R, 228, 3) && Near(Half.G, 127, 3)) << Half.R << "," << Half.G;
+}
+
+TEST(Icon, RefusesDamagedFiles) {
+    TIcon Icon;
+    const std::vector<uint8_t> Cases[] = {
+        {0, 0, 2, 0, 1, 0},                                                            // a cursor file
+        {0, 0, 1, 0, 0, 0},                                                            // no images
+        {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 22, 0, 0, 0},  // data beyond the end
+    };
+    for (const auto& Bytes : Cases) {
+        TMemoryStream Stream(Bytes);
+        EXPECT_THROW(Icon.LoadFromStream(Stream), EInvalidGraphic);
+        EXPECT_TRUE(Icon.Empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST_F(PictureFiles, LoadFromFileChoosesByContentThenExtension) {
+    TPicture Picture;
+    Picture.LoadFromFile(Write(L"really-a-png.bmp", MakeAlphaPng()));
+    EXPECT_NE(dynamic_cast<TPngImage*>(Picture.Graphic()), nullptr);
+    Picture.LoadFromFile(Write(L"anim.GIF", MakeTwoFrameGif()));
+    EXPECT_NE(dynamic_cast<TGifImage*>(Picture.Graphic()), nullptr);
+    EXPECT_EQ(Picture.Width(), 2);
+
+    // Unknown content falls back on the extension; that format then refuses the data.
+    EXPECT_THROW(Picture.LoadFromFile(Write(L"broken.png", {1, 2, 3, 4})), EInvalidGraphic);
+    EXPECT_NE(dynamic_cast<TGifImage*>(Picture.Graphic()), nullptr) << "a failed load keeps the picture";
+    try {
+        Picture.LoadFromFile(Write(L"notes.xyz", {1, 2, 3, 4}));
+        FAIL() << "no exception";
+    } catch (const EInvalidGraphic& E) {
+        EXPECT_EQ(E.Message(), L"Unknown picture file extension (.xyz)");
+    }
+}
+
+TEST_F(PictureFiles, GraphicsSaveToFilesThatLoadBack) {
+    std::vector<uint8_t> Straight;
+    TIcon Icon(MakeAlphaIcon(Straight));
+    const std::wstring Path = (FFolder / L"saved.ico").wstring();
+    Icon.SaveToFile(Path);
+    TPicture Picture;
+    Picture.LoadFromFile(Path);
+    ASSERT_NE(dynamic_cast<TIcon*>(Picture.Graphic()), nullptr);
+    EXPECT_EQ(Picture.Width(), 16);
+}
+
+TEST(Picture, TellsWhenItsGraphicChanges) {
+    TPicture Picture;
+    int Changes = 0;
+    Picture.SetOnChange([&](TObject*) { ++Changes; });
+    TBitmap& Bitmap = Picture.Bitmap();
+    EXPECT_EQ(Changes, 1);
+    Bitmap.SetSize(3, 3);
+    EXPECT_EQ(Changes, 2);
+    EXPECT_EQ(&Picture.Bitmap(), &Bitmap) << "a bitmap stays the same bitmap";
+
+    TPngImage Png;
+    Png.LoadFromBytes(MakeAlphaPng());
+    Picture.SetGraphic(&Png);
+    EXPECT_EQ(Changes, 3);
+    EXPECT_NE(Picture.Graphic(), &Png) << "the picture holds a copy";
+    Png.SetTransparent(false);
+    EXPECT_EQ(Changes, 3) << "the original is not watched";
+    Picture.Graphic()->SetTransparent(false);
+    EXPECT_EQ(Changes, 4);
+
+    TPicture Copy;
+    Copy.Assign(&Picture);
+    ASSERT_NE(dynamic_cast<TPngImage*>(Copy.Graphic()), nullptr);
+    EXPECT_EQ(static_cast<TPngImage*>(Copy.Graphic())->Data(), Png.Data());
+    Picture.SetGraphic(nullptr);
+    EXPECT_EQ(Picture.Graphic(), nullptr);
+    EXPECT_EQ(Changes, 5);
+}
+
+TEST(Picture, FormDataKeepsTheKindOfGraphic) {
+    TPicture Png, Bitmap, Empty;
+    Png.LoadFromStream(*std::make_unique<TMemoryStream>(MakeAlphaPng()));
+    Bitmap.Bitmap().SetSize(2, 2);
+    Fill(Bitmap.Bitmap(), clNavy);
+    for (TPicture* Source : {&Png, &Bitmap, &Empty}) {
+        TMemoryStream Stream;
+        Source->WriteData(Stream);
+        Stream.SetPosition(0);
+        TPicture Loaded;
+        Loaded.ReadData(Stream);
+        if (!Source->Graphic()) {
+            EXPECT_EQ(Loaded.Graphic(), nullptr);
+            continue;
+        }
+        ASSERT_NE(Loaded.Graphic(), nullptr);
+        EXPECT_EQ(Loaded.Graphic()->ClassName(), Source->Graphic()->ClassName());
+        EXPECT_EQ(Loaded.Width(), Source->Width());
+    }
+    TMemoryStream Unknown;
+    Unknown.WriteBuffer("\x08TMystery", 9);
+    Unknown.SetPosition(0);
+    TPicture Loaded;
+    EXPECT_THROW(Loaded.ReadData(Unknown), EInvalidGraphic);
+}
+
+TEST(Picture, AssignsIntoABitmap) {
+    TPicture Picture;
+    Picture.LoadFromStream(*std::make_unique<TMemoryStream>(MakeTwoFrameGif()));
+    TBitmap Bitmap;
+    Bitmap.Assign(&Picture);
+    ASSERT_EQ(Bitmap.Width(), 2);
+    EXPECT_EQ(Bitmap.Canvas().Pixels(0, 0), clRed);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(GdiPlusSessionLifetime, ImagesOutliveAShutdown) {
+    auto Png = std::make_unique<TPngImage>();
+    Png->LoadFromBytes(MakeAlphaPng());
+    TBitmap Dest(4, 3, TPixelFormat::pf24bit);
+    Dest.Canvas().Draw(0, 0, Png.get());  // decoded before the shutdown
+    GdiPlusSession::Shutdown();
+    EXPECT_FALSE(GdiPlusSession::Active());
+    Dest.Canvas().Draw(0, 0, Png.get());  // the decoded frame still draws
+    EXPECT_EQ(Dest.Canvas().Pixels(0, 0), clRed);
+    Png.reset();  // must not touch GDI+ any more
+
+    TPngImage Again;
+    Again.LoadFromBytes(MakeAlphaPng());  // starts a new session
+    EXPECT_TRUE(GdiPlusSession::Active());
+    EXPECT_EQ(Again.Width(), 4);
+}
