@@ -10,8 +10,9 @@
 #include "Platform.SysUtils.h"
 #include "Tav.Windows.h"
 
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +130,22 @@ TMeasurement Measure(int calls) {
     return result;
 }
 
+// The floor of any check: one process snapshot walked, no process opened.
+double SnapshotOnlyMs(int calls) {
+    LARGE_INTEGER frequency, start, end;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    for (int i = 0; i < calls; ++i) {
+        Platform::Handles::UniqueSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        }
+    }
+    ::QueryPerformanceCounter(&end);
+    return double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart) / calls;
+}
+
 void Report(const std::wstring& label, const TMeasurement& m, int calls) {
     Print(label + L": " + Fixed(m.MeanMs, 2) + L" ms per call (mean of " + std::to_wstring(calls) + L"; min " +
           Fixed(m.MinMs, 2) + L", max " + Fixed(m.MaxMs, 2) + L"), " + std::to_wstring(m.Processes) +
@@ -162,6 +179,7 @@ int Run(int instances, int calls) {
               std::to_wstring(instances) + L")");
     const TMeasurement withOthers = Measure(calls);
     Report(L"with " + std::to_wstring(instances) + L" other instances", withOthers, calls);
+    Print(L"  for comparison, the process snapshot alone: " + Fixed(SnapshotOnlyMs(calls), 2) + L" ms per walk");
 
     running.Start(standIn);
     Check(WaitForModuleCount(MainUnit::AppInfo.ExeOfPath, 1, 30000), L"the application instance did not come up");

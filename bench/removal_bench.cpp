@@ -19,10 +19,10 @@
 #include "ProcessRunner.h"
 #include "UninstallerRun.h"
 
+#include <windows.h>
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cmath>

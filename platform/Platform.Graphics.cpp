@@ -211,22 +211,22 @@ void TGraphicsObject::Changed() {
 }
 
 const TClassInfo& TFont::StaticClassInfo() {
-    static const TClassInfo Info(
-        TClassInfoBuilder<TFont>()
-            .Property(L"Charset", &TFont::Charset, &TFont::SetCharset)
-            .Property(L"Color", &TFont::Color, &TFont::SetColor)
-            .Property(L"Height", &TFont::Height, &TFont::SetHeight)
-            .Property(L"Name", &TFont::Name, &TFont::SetName)
-            .Property(L"Orientation", &TFont::Orientation, &TFont::SetOrientation)
-            .Default(0)
-            .Property(L"Pitch", &TFont::Pitch, &TFont::SetPitch)
-            .Default(TFontPitch::fpDefault)
-            .Property(L"Size", &TFont::Size, &TFont::SetSize)
-            .SetProperty(
-                L"Style", EnumTypeInfo(TFontStyle{}), [](TFont& F) { return F.Style().Bits(); },
-                [](TFont& F, uint32_t Bits) { F.SetStyle(TFontStyles::FromBits(Bits)); })
-            .Property(L"Quality", &TFont::Quality, &TFont::SetQuality)
-            .Default(TFontQuality::fqDefault));
+    static const TClassInfo Info(TClassInfoBuilder<TFont>()
+                                     .Property(L"Charset", &TFont::Charset, &TFont::SetCharset)
+                                     .Property(L"Color", &TFont::Color, &TFont::SetColor)
+                                     .Property(L"Height", &TFont::Height, &TFont::SetHeight)
+                                     .Property(L"Name", &TFont::Name, &TFont::SetName)
+                                     .Property(L"Orientation", &TFont::Orientation, &TFont::SetOrientation)
+                                     .Default(0)
+                                     .Property(L"Pitch", &TFont::Pitch, &TFont::SetPitch)
+                                     .Default(TFontPitch::fpDefault)
+                                     .Property(L"Size", &TFont::Size, &TFont::SetSize)
+                                     .SetProperty(
+                                         L"Style", EnumTypeInfo(TFontStyle{}),
+                                         [](TFont& F) { return F.Style().Bits(); },
+                                         [](TFont& F, uint32_t Bits) { F.SetStyle(TFontStyles::FromBits(Bits)); })
+                                     .Property(L"Quality", &TFont::Quality, &TFont::SetQuality)
+                                     .Default(TFontQuality::fqDefault));
     return Info;
 }
 
@@ -273,8 +273,8 @@ LOGFONTW TFont::LogFont() const {
     LF.lfCharSet = FCharset;
     LF.lfOutPrecision = OUT_DEFAULT_PRECIS;
     LF.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    static const BYTE Qualities[] = {DEFAULT_QUALITY,        DRAFT_QUALITY,     PROOF_QUALITY,
-                                     NONANTIALIASED_QUALITY, ANTIALIASED_QUALITY, CLEARTYPE_QUALITY,
+    static const BYTE Qualities[] = {DEFAULT_QUALITY,          DRAFT_QUALITY,       PROOF_QUALITY,
+                                     NONANTIALIASED_QUALITY,   ANTIALIASED_QUALITY, CLEARTYPE_QUALITY,
                                      CLEARTYPE_NATURAL_QUALITY};
     LF.lfQuality = Qualities[static_cast<int>(FQuality)];
     static const BYTE Pitches[] = {DEFAULT_PITCH, VARIABLE_PITCH, FIXED_PITCH};
@@ -316,9 +316,13 @@ void TFont::SetHeight(int Value) {
     FaceChanged();
 }
 
-int TFont::Size() const { return -::MulDiv(FHeight, 72, FPixelsPerInch); }
+int TFont::Size() const {
+    return -::MulDiv(FHeight, 72, FPixelsPerInch);
+}
 
-void TFont::SetSize(int Value) { SetHeight(-::MulDiv(Value, FPixelsPerInch, 72)); }
+void TFont::SetSize(int Value) {
+    SetHeight(-::MulDiv(Value, FPixelsPerInch, 72));
+}
 
 void TFont::SetStyle(TFontStyles Value) {
     if (Value == FStyle)
@@ -397,8 +401,11 @@ HBRUSH TBrush::Handle() {
     if (!FHandleCurrent || !FHandle) {
         LOGBRUSH LB{BS_SOLID, ColorToRGB(FColor), 0};
         switch (FStyle) {
-            case TBrushStyle::bsSolid: break;
-            case TBrushStyle::bsClear: LB.lbStyle = BS_HOLLOW; break;
+            case TBrushStyle::bsSolid:
+                break;
+            case TBrushStyle::bsClear:
+                LB.lbStyle = BS_HOLLOW;
+                break;
             default: {
                 static const ULONG_PTR Hatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL,
                                                     HS_BDIAGONAL,  HS_CROSS,    HS_DIAGCROSS};
@@ -520,7 +527,9 @@ TCanvas::TCanvas()
     FPen->SetOnChange([this](TObject*) { PenChanged(); });
 }
 
-TCanvas::TCanvas(HDC DC) : TCanvas() { FHandle = DC; }
+TCanvas::TCanvas(HDC DC) : TCanvas() {
+    FHandle = DC;
+}
 
 TCanvas::~TCanvas() {
     SetHandle(nullptr);
@@ -545,7 +554,9 @@ void TCanvas::SetHandle(HDC Value, std::function<void(HDC)> Release) {
     FRelease = std::move(Release);
 }
 
-void TCanvas::Refresh() { DeselectAll(); }
+void TCanvas::Refresh() {
+    DeselectAll();
+}
 
 void TCanvas::DeselectAll() {
     if (FHandle) {
@@ -635,7 +646,9 @@ TPoint TCanvas::PenPos() {
     return P;
 }
 
-void TCanvas::MoveTo(int X, int Y) { ::MoveToEx(Handle(), X, Y, nullptr); }
+void TCanvas::MoveTo(int X, int Y) {
+    ::MoveToEx(Handle(), X, Y, nullptr);
+}
 
 void TCanvas::LineTo(int X, int Y) {
     Changing();
@@ -789,7 +802,9 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& Canvas, const TRect& Source) 
     Changed();
 }
 
-TColor TCanvas::Pixels(int X, int Y) { return TColor(::GetPixel(Handle(), X, Y)); }
+TColor TCanvas::Pixels(int X, int Y) {
+    return TColor(::GetPixel(Handle(), X, Y));
+}
 
 void TCanvas::SetPixels(int X, int Y, TColor Value) {
     Changing();
@@ -889,8 +904,12 @@ namespace {
 constexpr int MaxDimension = 65535;
 constexpr int64_t MaxPixels = int64_t(1) << 28;
 
-int StrideOf(int Width, int BitCount) { return int(((int64_t(Width) * BitCount + 31) / 32) * 4); }
-int BitCountOf(TPixelFormat Format) { return Format == TPixelFormat::pf24bit ? 24 : 32; }
+int StrideOf(int Width, int BitCount) {
+    return int(((int64_t(Width) * BitCount + 31) / 32) * 4);
+}
+int BitCountOf(TPixelFormat Format) {
+    return Format == TPixelFormat::pf24bit ? 24 : 32;
+}
 
 // A top-down section of the given size; null handle for an empty size.
 UniqueGdiObject CreateSection(int Width, int Height, TPixelFormat Format, void*& Bits) {
@@ -914,10 +933,16 @@ UniqueGdiObject CreateSection(int Width, int Height, TPixelFormat Format, void*&
     return UniqueGdiObject(Section);
 }
 
-uint32_t ReadU32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
-uint16_t ReadU16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+uint32_t ReadU32(const uint8_t* P) {
+    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+uint16_t ReadU16(const uint8_t* P) {
+    return uint16_t(P[0] | P[1] << 8);
+}
 
-[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(L"Bitmap image is not valid"); }
+[[noreturn]] void InvalidBitmap() {
+    throw EInvalidGraphic(L"Bitmap image is not valid");
+}
 
 // Rows of a decoded bitmap waiting to be installed.
 struct TDecoded {
@@ -972,8 +997,8 @@ TDecoded DecodeDib(const uint8_t* Dib, size_t Size, size_t BitsOffset) {
     Height = TopDown ? -Height : Height;
     if (Width <= 0 || Height <= 0 || Width > MaxDimension || Height > MaxDimension || Width * Height > MaxPixels)
         InvalidBitmap();
-    const bool KnownDepth = BitCount == 1 || BitCount == 4 || BitCount == 8 || BitCount == 16 || BitCount == 24 ||
-                            BitCount == 32;
+    const bool KnownDepth =
+        BitCount == 1 || BitCount == 4 || BitCount == 8 || BitCount == 16 || BitCount == 24 || BitCount == 32;
     const bool KnownCompression = Compression == BI_RGB || (Compression == BI_RLE8 && BitCount == 8 && !TopDown) ||
                                   (Compression == BI_RLE4 && BitCount == 4 && !TopDown) ||
                                   (Compression == BI_BITFIELDS && (BitCount == 16 || BitCount == 32));
@@ -1000,8 +1025,7 @@ TDecoded DecodeDib(const uint8_t* Dib, size_t Size, size_t BitsOffset) {
     TDecoded Result;
     Result.Width = int(Width);
     Result.Height = int(Height);
-    const bool PlainMasks = Compression == BI_RGB ||
-                            (Masks[0] == 0xFF0000 && Masks[1] == 0xFF00 && Masks[2] == 0xFF);
+    const bool PlainMasks = Compression == BI_RGB || (Masks[0] == 0xFF0000 && Masks[1] == 0xFF00 && Masks[2] == 0xFF);
     if ((BitCount == 24 && Compression == BI_RGB) || (BitCount == 32 && PlainMasks)) {
         Result.Format = BitCount == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit;
         Result.Section = CreateSection(Result.Width, Result.Height, Result.Format, Result.Bits);
@@ -1042,8 +1066,8 @@ TDecoded DecodeDib(const uint8_t* Dib, size_t Size, size_t BitsOffset) {
     Result.Format = TPixelFormat::pf24bit;
     Result.Section = CreateSection(Result.Width, Result.Height, Result.Format, Result.Bits);
     UniqueMemoryDC DC(::CreateCompatibleDC(nullptr));
-    const int Lines = ::SetDIBits(DC.get(), static_cast<HBITMAP>(Result.Section.get()), 0, UINT(Result.Height),
-                                  Pixels, reinterpret_cast<BITMAPINFO*>(Info.data()), DIB_RGB_COLORS);
+    const int Lines = ::SetDIBits(DC.get(), static_cast<HBITMAP>(Result.Section.get()), 0, UINT(Result.Height), Pixels,
+                                  reinterpret_cast<BITMAPINFO*>(Info.data()), DIB_RGB_COLORS);
     if (Lines <= 0)
         InvalidBitmap();
     return Result;
@@ -1099,7 +1123,9 @@ TCanvas& TBitmap::Canvas() {
     return *FCanvas;
 }
 
-int TBitmap::BytesPerScanLine() const noexcept { return StrideOf(FWidth, BitCountOf(FPixelFormat)); }
+int TBitmap::BytesPerScanLine() const noexcept {
+    return StrideOf(FWidth, BitCountOf(FPixelFormat));
+}
 
 void* TBitmap::ScanLine(int Row) {
     return const_cast<void*>(static_cast<const TBitmap*>(this)->ScanLine(Row));

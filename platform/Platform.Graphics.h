@@ -27,13 +27,21 @@ using TRect = RECT;
 using TPoint = POINT;
 using TSize = SIZE;
 
-constexpr TRect Rect(int Left, int Top, int Right, int Bottom) { return TRect{Left, Top, Right, Bottom}; }
+constexpr TRect Rect(int Left, int Top, int Right, int Bottom) {
+    return TRect{Left, Top, Right, Bottom};
+}
 constexpr TRect Bounds(int Left, int Top, int Width, int Height) {
     return TRect{Left, Top, Left + Width, Top + Height};
 }
-constexpr TPoint Point(int X, int Y) { return TPoint{X, Y}; }
-constexpr int RectWidth(const TRect& R) { return R.right - R.left; }
-constexpr int RectHeight(const TRect& R) { return R.bottom - R.top; }
+constexpr TPoint Point(int X, int Y) {
+    return TPoint{X, Y};
+}
+constexpr int RectWidth(const TRect& R) {
+    return R.right - R.left;
+}
+constexpr int RectHeight(const TRect& R) {
+    return R.bottom - R.top;
+}
 
 // A picture could not be read: unknown format, damaged data.
 class EInvalidGraphic : public SysUtils::Exception {
@@ -106,10 +114,18 @@ inline constexpr TColor clMenuBar = clSystemColor | COLOR_MENUBAR;
 constexpr TColor MakeColor(uint8_t Red, uint8_t Green, uint8_t Blue) {
     return TColor(Red) | (TColor(Green) << 8) | (TColor(Blue) << 16);
 }
-constexpr uint8_t GetRed(TColor Color) { return uint8_t(Color & 0xFF); }
-constexpr uint8_t GetGreen(TColor Color) { return uint8_t((Color >> 8) & 0xFF); }
-constexpr uint8_t GetBlue(TColor Color) { return uint8_t((Color >> 16) & 0xFF); }
-constexpr bool IsSystemColor(TColor Color) { return (Color & 0xFF000000) == clSystemColor; }
+constexpr uint8_t GetRed(TColor Color) {
+    return uint8_t(Color & 0xFF);
+}
+constexpr uint8_t GetGreen(TColor Color) {
+    return uint8_t((Color >> 8) & 0xFF);
+}
+constexpr uint8_t GetBlue(TColor Color) {
+    return uint8_t((Color >> 16) & 0xFF);
+}
+constexpr bool IsSystemColor(TColor Color) {
+    return (Color & 0xFF000000) == clSystemColor;
+}
 
 // System colours become their current RGB value; any other value is returned as it is.
 TColor ColorToRGB(TColor Color);
@@ -189,8 +205,14 @@ enum class TFontQuality : uint8_t {
     fqClearType,
     fqClearTypeNatural
 };
-PLATFORM_ENUM_INFO(TFontQuality, L"fqDefault", L"fqDraft", L"fqProof", L"fqNonAntialiased", L"fqAntialiased",
-                   L"fqClearType", L"fqClearTypeNatural")
+PLATFORM_ENUM_INFO(TFontQuality,
+                   L"fqDefault",
+                   L"fqDraft",
+                   L"fqProof",
+                   L"fqNonAntialiased",
+                   L"fqAntialiased",
+                   L"fqClearType",
+                   L"fqClearTypeNatural")
 
 using TFontCharset = uint8_t;
 
@@ -261,8 +283,15 @@ enum class TBrushStyle : uint8_t {
     bsCross,
     bsDiagCross
 };
-PLATFORM_ENUM_INFO(TBrushStyle, L"bsSolid", L"bsClear", L"bsHorizontal", L"bsVertical", L"bsFDiagonal",
-                   L"bsBDiagonal", L"bsCross", L"bsDiagCross")
+PLATFORM_ENUM_INFO(TBrushStyle,
+                   L"bsSolid",
+                   L"bsClear",
+                   L"bsHorizontal",
+                   L"bsVertical",
+                   L"bsFDiagonal",
+                   L"bsBDiagonal",
+                   L"bsCross",
+                   L"bsDiagCross")
 
 class TBrush : public TGraphicsObject {
     PLATFORM_CLASS(TBrush, TGraphicsObject)
@@ -289,7 +318,13 @@ private:
 };
 
 enum class TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-PLATFORM_ENUM_INFO(TPenStyle, L"psSolid", L"psDash", L"psDot", L"psDashDot", L"psDashDotDot", L"psClear",
+PLATFORM_ENUM_INFO(TPenStyle,
+                   L"psSolid",
+                   L"psDash",
+                   L"psDot",
+                   L"psDashDot",
+                   L"psDashDotDot",
+                   L"psClear",
                    L"psInsideFrame")
 
 class TPen : public TGraphicsObject {
@@ -412,7 +447,9 @@ public:
     void Rectangle(const TRect& Rect) { Rectangle(Rect.left, Rect.top, Rect.right, Rect.bottom); }
     // X3, Y3: width and height of the corner ellipse.
     void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3);
-    void RoundRect(const TRect& Rect, int CX, int CY) { RoundRect(Rect.left, Rect.top, Rect.right, Rect.bottom, CX, CY); }
+    void RoundRect(const TRect& Rect, int CX, int CY) {
+        RoundRect(Rect.left, Rect.top, Rect.right, Rect.bottom, CX, CY);
+    }
     void Ellipse(int X1, int Y1, int X2, int Y2);
     void Ellipse(const TRect& Rect) { Ellipse(Rect.left, Rect.top, Rect.right, Rect.bottom); }
 

@@ -31,7 +31,9 @@ constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
 bool SamePath(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
     return ::CompareStringOrdinal(a, int(aLength), b, int(bLength), TRUE) == CSTR_EQUAL;
 }
-bool SamePath(const std::wstring& a, const std::wstring& b) { return SamePath(a.data(), a.size(), b.data(), b.size()); }
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return SamePath(a.data(), a.size(), b.data(), b.size());
+}
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
     const size_t length = wcslen(prefix);
@@ -46,7 +48,9 @@ bool IsInside(const std::wstring& path, const std::wstring& folder) {
     return path.size() > length + 1 && path[length] == L'\\' && SamePath(path.data(), length, folder.data(), length);
 }
 
-bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+bool IsGone(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 bool IsDotEntry(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
@@ -138,9 +142,7 @@ bool SetEntryAttributes(const std::wstring& extended, DWORD attributes) {
 // it is already gone. Attributes are cleared only when they are what refuses the delete, and put back
 // when the entry stays anyway.
 DWORD RemoveEntry(const std::wstring& extended, DWORD attributes, bool folder) {
-    const auto remove = [&] {
-        return folder ? ::RemoveDirectoryW(extended.c_str()) : ::DeleteFileW(extended.c_str());
-    };
+    const auto remove = [&] { return folder ? ::RemoveDirectoryW(extended.c_str()) : ::DeleteFileW(extended.c_str()); };
     if (remove())
         return ERROR_SUCCESS;
     DWORD error = ::GetLastError();
@@ -163,12 +165,41 @@ DWORD RemoveEntry(const std::wstring& extended, DWORD attributes, bool folder) {
 struct TFolderListing {
     std::wstring Path;  // extended-length
     DWORD Attributes = 0;
+    UniqueFile Pin;  // see PinFolder
     UniqueFind Find;
     WIN32_FIND_DATAW Next{};
     bool HasNext = false;
     DWORD ListError = ERROR_SUCCESS;
     bool KeepFolder = false;  // something below it stays
 };
+
+enum class TPinResult { Pinned, Gone, NotAPlainFolder, Failed };
+
+// Opens the folder itself (never what a link stands for), shared for reading and writing but not for
+// deletion: while that handle is open nobody can rename the folder away and put a link in its place, so
+// the listing by name that follows sees this very folder. The handle also gives the freshest attributes.
+// It must ask for listing access: a handle with attribute access alone takes no part in sharing checks.
+TPinResult PinFolder(TFolderListing& listing, DWORD& error) {
+    listing.Pin.reset(::CreateFileW(listing.Path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!listing.Pin) {
+        error = ::GetLastError();
+        return IsGone(error) ? TPinResult::Gone : TPinResult::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(listing.Pin.get(), &info)) {
+        error = ::GetLastError();
+        listing.Pin.reset();
+        return TPinResult::Failed;
+    }
+    listing.Attributes = info.dwFileAttributes;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        listing.Pin.reset();
+        return TPinResult::NotAPlainFolder;
+    }
+    return TPinResult::Pinned;
+}
 
 void OpenListing(TFolderListing& listing) {
     const std::wstring pattern = Join(listing.Path, L"*");
@@ -209,14 +240,17 @@ public:
         return false;
     }
 
-    // Contents first, then each folder; an explicit stack, since the depth is set by whoever made the tree.
+    // Removes a folder that the link test let through, contents first; false when it, or anything below
+    // it, stays. An explicit stack, since the depth is set by whoever made the tree.
     bool RemoveTree(const std::wstring& root, DWORD rootAttributes) {
         std::vector<TFolderListing> stack;
-        Push(stack, root, rootAttributes);
+        if (const std::optional<bool> removed = Enter(stack, root, rootAttributes))
+            return *removed;
         for (;;) {
             TFolderListing& top = stack.back();
             if (!top.HasNext) {
                 top.Find.reset();
+                top.Pin.reset();
                 bool stays = top.KeepFolder;
                 if (!stays) {
                     const DWORD error = RemoveEntry(top.Path, top.Attributes, true);
@@ -248,7 +282,10 @@ public:
             const DWORD attributes = entry.dwFileAttributes;
             const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             if (folder && !IsLink(path, attributes)) {
-                Push(stack, std::move(path), attributes);  // `top` is not valid after this
+                // `top` is not valid after this; when nothing was pushed, it is still the last element.
+                const std::optional<bool> removed = Enter(stack, std::move(path), attributes);
+                if (removed && !*removed)
+                    stack.back().KeepFolder = true;
                 continue;
             }
             if (!RemoveSingle(path, attributes, folder))
@@ -257,11 +294,28 @@ public:
     }
 
 private:
-    static void Push(std::vector<TFolderListing>& stack, std::wstring path, DWORD attributes) {
-        stack.emplace_back();
-        stack.back().Path = std::move(path);
-        stack.back().Attributes = attributes;
-        OpenListing(stack.back());
+    // Pins a folder and starts its listing on the stack (nullopt), or settles it at once: gone, turned
+    // into a link or a file since it was listed, or not to be opened (whether it is removed).
+    std::optional<bool> Enter(std::vector<TFolderListing>& stack, std::wstring path, DWORD attributes) {
+        TFolderListing listing;
+        listing.Path = std::move(path);
+        listing.Attributes = attributes;
+        DWORD error = ERROR_SUCCESS;
+        switch (PinFolder(listing, error)) {
+            case TPinResult::Gone:
+                return true;
+            case TPinResult::Failed:
+                Fail(listing.Path, error);
+                return false;
+            case TPinResult::NotAPlainFolder:
+                return RemoveSingle(listing.Path, listing.Attributes,
+                                    (listing.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+            case TPinResult::Pinned:
+                break;
+        }
+        OpenListing(listing);
+        stack.push_back(std::move(listing));
+        return std::nullopt;
     }
 
     const TDeleteOptions& FOptions;
@@ -280,10 +334,9 @@ struct TFileId {
 // The identity of an existing file or folder, which every spelling of its name shares (short names,
 // links, drive mappings). `linkItself` asks about a final link rather than what it points to.
 std::optional<TFileId> FileIdOf(const std::wstring& extended, bool linkItself) {
-    UniqueFile entry(::CreateFileW(extended.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | (linkItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                                   nullptr));
+    UniqueFile entry(::CreateFileW(
+        extended.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (linkItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
     if (!entry)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -339,7 +392,7 @@ std::vector<std::wstring> AncestorsOf(const std::wstring& path) {
 }
 
 struct TProtectedFolder {
-    std::wstring Path;           // normalised
+    std::wstring Path;          // normalised
     bool GuardsInside = false;  // nothing below it may go either (the Windows folder)
 };
 
@@ -379,14 +432,35 @@ std::vector<TProtectedFolder> ProtectedFolders() {
     AddProtected(folders, SystemFolder(::GetSystemWindowsDirectoryW), true);
     AddProtected(folders, SystemFolder(::GetSystemDirectoryW), false);
     AddProtected(folders, SystemFolder([](wchar_t* b, UINT n) { return UINT(::GetTempPathW(n, b)); }), false);
-    for (REFKNOWNFOLDERID id :
-         {FOLDERID_System, FOLDERID_SystemX86, FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86,
-          FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesCommon, FOLDERID_ProgramFilesCommonX86,
-          FOLDERID_ProgramFilesCommonX64, FOLDERID_ProgramData, FOLDERID_UserProfiles, FOLDERID_Public,
-          FOLDERID_Profile, FOLDERID_RoamingAppData, FOLDERID_LocalAppData, FOLDERID_LocalAppDataLow,
-          FOLDERID_Desktop, FOLDERID_PublicDesktop, FOLDERID_StartMenu, FOLDERID_CommonStartMenu, FOLDERID_Programs,
-          FOLDERID_CommonPrograms, FOLDERID_Startup, FOLDERID_CommonStartup, FOLDERID_Documents,
-          FOLDERID_PublicDocuments, FOLDERID_Downloads, FOLDERID_Music, FOLDERID_Pictures, FOLDERID_Videos})
+    for (REFKNOWNFOLDERID id : {FOLDERID_System,
+                                FOLDERID_SystemX86,
+                                FOLDERID_ProgramFiles,
+                                FOLDERID_ProgramFilesX86,
+                                FOLDERID_ProgramFilesX64,
+                                FOLDERID_ProgramFilesCommon,
+                                FOLDERID_ProgramFilesCommonX86,
+                                FOLDERID_ProgramFilesCommonX64,
+                                FOLDERID_ProgramData,
+                                FOLDERID_UserProfiles,
+                                FOLDERID_Public,
+                                FOLDERID_Profile,
+                                FOLDERID_RoamingAppData,
+                                FOLDERID_LocalAppData,
+                                FOLDERID_LocalAppDataLow,
+                                FOLDERID_Desktop,
+                                FOLDERID_PublicDesktop,
+                                FOLDERID_StartMenu,
+                                FOLDERID_CommonStartMenu,
+                                FOLDERID_Programs,
+                                FOLDERID_CommonPrograms,
+                                FOLDERID_Startup,
+                                FOLDERID_CommonStartup,
+                                FOLDERID_Documents,
+                                FOLDERID_PublicDocuments,
+                                FOLDERID_Downloads,
+                                FOLDERID_Music,
+                                FOLDERID_Pictures,
+                                FOLDERID_Videos})
         AddKnownFolder(folders, id);
     return folders;
 }

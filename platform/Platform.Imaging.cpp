@@ -2,6 +2,8 @@
 
 #include <objidl.h>
 #include <shlwapi.h>
+
+// After objidl.h, which declares what GDI+ needs.
 #include <gdiplus.h>
 
 #include <algorithm>
@@ -77,9 +79,15 @@ bool StartsWith(const std::vector<uint8_t>& Bytes, std::initializer_list<uint8_t
     return Bytes.size() >= Prefix.size() && std::equal(Prefix.begin(), Prefix.end(), Bytes.begin());
 }
 
-uint32_t ReadU32BE(const uint8_t* P) { return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]; }
-uint32_t ReadU32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
-uint16_t ReadU16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+uint32_t ReadU32BE(const uint8_t* P) {
+    return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
+}
+uint32_t ReadU32(const uint8_t* P) {
+    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+uint16_t ReadU16(const uint8_t* P) {
+    return uint16_t(P[0] | P[1] << 8);
+}
 
 }  // namespace
 
@@ -98,7 +106,9 @@ void GdiPlusSession::Ensure() {
     SessionActive.store(true, std::memory_order_release);
 }
 
-bool GdiPlusSession::Active() noexcept { return SessionActive.load(std::memory_order_acquire); }
+bool GdiPlusSession::Active() noexcept {
+    return SessionActive.load(std::memory_order_acquire);
+}
 
 void GdiPlusSession::Shutdown() noexcept {
     std::lock_guard<std::mutex> Guard(SessionLock);
@@ -109,7 +119,9 @@ void GdiPlusSession::Shutdown() noexcept {
     SessionToken = 0;
 }
 
-uint32_t GdiPlusSession::Generation() noexcept { return SessionGeneration.load(std::memory_order_relaxed); }
+uint32_t GdiPlusSession::Generation() noexcept {
+    return SessionGeneration.load(std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 struct TGdiPlusImage::TImpl {
@@ -128,6 +140,32 @@ struct TGdiPlusImage::TImpl {
     TImpl() = default;
     TImpl(const TImpl&) = delete;
     TImpl& operator=(const TImpl&) = delete;
+
+    // The image in the current GDI+ session. One made in an ended session is given up and made again from the
+    // bytes, so that a picture keeps working across GdiPlusSession::Shutdown and a new start.
+    Gdiplus::Bitmap* Live() {
+        GdiPlusSession::Ensure();
+        if (Image && Generation == GdiPlusSession::Generation())
+            return Image;
+        Image = nullptr;
+        Stream = nullptr;
+        TComPtr<IStream> Source(::SHCreateMemStream(Bytes.data(), UINT(Bytes.size())));
+        if (!Source)
+            throw EInvalidGraphicOperation(L"Out of memory");
+        Gdiplus::Bitmap* Fresh = Gdiplus::Bitmap::FromStream(Source.get());
+        if (!Fresh || Fresh->GetLastStatus() != Gdiplus::Ok) {
+            delete Fresh;
+            throw EInvalidGraphic(L"The picture cannot be decoded again");
+        }
+        Source->AddRef();
+        Stream = Source.get();
+        Image = Fresh;
+        Generation = GdiPlusSession::Generation();
+        if (Frame != 0)
+            Image->SelectActiveFrame(&Dimension, UINT(Frame));
+        return Image;
+    }
+
     ~TImpl() {
         // After GdiplusShutdown (or in a later session) the objects are given up rather than freed.
         if (Image && GdiPlusSession::Active() && Generation == GdiPlusSession::Generation()) {
@@ -141,18 +179,30 @@ struct TGdiPlusImage::TImpl {
 TGdiPlusImage::TGdiPlusImage() = default;
 TGdiPlusImage::~TGdiPlusImage() = default;
 
-int TGdiPlusImage::Width() const { return FImpl ? FImpl->Width : 0; }
-int TGdiPlusImage::Height() const { return FImpl ? FImpl->Height : 0; }
-bool TGdiPlusImage::Empty() const { return !FImpl; }
-bool TGdiPlusImage::HasAlpha() const { return FImpl && DecodesWithAlpha(); }
-bool TGdiPlusImage::DecodesWithAlpha() const { return FImpl && FImpl->GdiAlpha; }
+int TGdiPlusImage::Width() const {
+    return FImpl ? FImpl->Width : 0;
+}
+int TGdiPlusImage::Height() const {
+    return FImpl ? FImpl->Height : 0;
+}
+bool TGdiPlusImage::Empty() const {
+    return !FImpl;
+}
+bool TGdiPlusImage::HasAlpha() const {
+    return FImpl && DecodesWithAlpha();
+}
+bool TGdiPlusImage::DecodesWithAlpha() const {
+    return FImpl && FImpl->GdiAlpha;
+}
 
 const std::vector<uint8_t>& TGdiPlusImage::Data() const {
     static const std::vector<uint8_t> None;
     return FImpl ? FImpl->Bytes : None;
 }
 
-void TGdiPlusImage::LoadFromStream(Streams::TStream& Stream) { LoadFromBytes(Stream.ReadRemaining()); }
+void TGdiPlusImage::LoadFromStream(Streams::TStream& Stream) {
+    LoadFromBytes(Stream.ReadRemaining());
+}
 
 void TGdiPlusImage::SaveToStream(Streams::TStream& Stream) const {
     if (FImpl && !FImpl->Bytes.empty())
@@ -196,7 +246,8 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
         if (PaletteSize > 0) {
             std::vector<uint8_t> Buffer(static_cast<size_t>(PaletteSize));
             auto* Palette = reinterpret_cast<Gdiplus::ColorPalette*>(Buffer.data());
-            if (Image->GetPalette(Palette, PaletteSize) == Gdiplus::Ok && (Palette->Flags & Gdiplus::PaletteFlagsHasAlpha))
+            if (Image->GetPalette(Palette, PaletteSize) == Gdiplus::Ok &&
+                (Palette->Flags & Gdiplus::PaletteFlagsHasAlpha))
                 Impl->GdiAlpha = true;
         }
     }
@@ -214,18 +265,23 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
     Changed();
 }
 
-void TGdiPlusImage::CopySettingsFrom(const TGdiPlusImage& Source) { FTransparent = Source.FTransparent; }
+void TGdiPlusImage::CopySettingsFrom(const TGdiPlusImage& Source) {
+    FTransparent = Source.FTransparent;
+}
 
-int TGdiPlusImage::GdiFrameCount() const { return FImpl ? FImpl->FrameCount : 0; }
-int TGdiPlusImage::GdiCurrentFrame() const { return FImpl ? FImpl->Frame : 0; }
+int TGdiPlusImage::GdiFrameCount() const {
+    return FImpl ? FImpl->FrameCount : 0;
+}
+int TGdiPlusImage::GdiCurrentFrame() const {
+    return FImpl ? FImpl->Frame : 0;
+}
 
 void TGdiPlusImage::GdiSelectFrame(int Index) {
     if (!FImpl || Index < 0 || Index >= FImpl->FrameCount)
         throw EInvalidGraphicOperation(L"Frame index out of range");
     if (Index == FImpl->Frame)
         return;
-    GdiPlusSession::Ensure();
-    FImpl->Image->SelectActiveFrame(&FImpl->Dimension, UINT(Index));
+    FImpl->Live()->SelectActiveFrame(&FImpl->Dimension, UINT(Index));
     FImpl->Frame = Index;
     FImpl->FrameCache.reset();
 }
@@ -234,12 +290,13 @@ bool TGdiPlusImage::GdiPropertyBytes(uint32_t PropId, std::vector<uint8_t>& Valu
     Value.clear();
     if (!FImpl)
         return false;
-    const UINT Size = FImpl->Image->GetPropertyItemSize(PROPID(PropId));
+    Gdiplus::Bitmap* Image = FImpl->Live();
+    const UINT Size = Image->GetPropertyItemSize(PROPID(PropId));
     if (Size < sizeof(Gdiplus::PropertyItem))
         return false;
     std::vector<uint8_t> Buffer(Size);
     auto* Item = reinterpret_cast<Gdiplus::PropertyItem*>(Buffer.data());
-    if (FImpl->Image->GetPropertyItem(PROPID(PropId), Size, Item) != Gdiplus::Ok || !Item->value)
+    if (Image->GetPropertyItem(PROPID(PropId), Size, Item) != Gdiplus::Ok || !Item->value)
         return false;
     const size_t Length = std::min<size_t>(Item->length, Size - sizeof(Gdiplus::PropertyItem));
     const auto* Bytes = static_cast<const uint8_t*>(Item->value);
@@ -263,10 +320,11 @@ const TBitmap& TGdiPlusImage::FrameBitmap() const {
         Data.PixelFormat = Alpha ? PixelFormat32bppPARGB : PixelFormat24bppRGB;
         Data.Scan0 = Frame->ScanLine(0);
         Gdiplus::Rect Area(0, 0, FImpl->Width, FImpl->Height);
-        if (FImpl->Image->LockBits(&Area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                                   Data.PixelFormat, &Data) != Gdiplus::Ok)
+        Gdiplus::Bitmap* Image = FImpl->Live();
+        if (Image->LockBits(&Area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, Data.PixelFormat,
+                            &Data) != Gdiplus::Ok)
             throw EInvalidGraphic(L"The " + ClassName() + L" data is not a valid picture");
-        FImpl->Image->UnlockBits(&Data);
+        Image->UnlockBits(&Data);
         if (Alpha)
             Frame->SetAlphaFormat(TAlphaFormat::afPremultiplied);
         FImpl->FrameCache = std::move(Frame);
@@ -293,9 +351,15 @@ void TGdiPlusImage::EncodeFrom(const TBitmap& Source) {
     Gdiplus::PixelFormat Format = PixelFormat24bppRGB;
     if (Source.PixelFormat() == TPixelFormat::pf32bit) {
         switch (Source.AlphaFormat()) {
-            case TAlphaFormat::afIgnored: Format = PixelFormat32bppRGB; break;
-            case TAlphaFormat::afPremultiplied: Format = PixelFormat32bppPARGB; break;
-            case TAlphaFormat::afDefined: Format = PixelFormat32bppARGB; break;
+            case TAlphaFormat::afIgnored:
+                Format = PixelFormat32bppRGB;
+                break;
+            case TAlphaFormat::afPremultiplied:
+                Format = PixelFormat32bppPARGB;
+                break;
+            case TAlphaFormat::afDefined:
+                Format = PixelFormat32bppARGB;
+                break;
         }
     }
     CLSID Encoder;
@@ -465,9 +529,15 @@ void TGifImage::Loaded() {
     FLoopsDone = 0;
 }
 
-int TGifImage::FrameCount() const { return GdiFrameCount(); }
-int TGifImage::CurrentFrame() const { return GdiCurrentFrame(); }
-void TGifImage::SetCurrentFrame(int Index) { GdiSelectFrame(Index); }
+int TGifImage::FrameCount() const {
+    return GdiFrameCount();
+}
+int TGifImage::CurrentFrame() const {
+    return GdiCurrentFrame();
+}
+void TGifImage::SetCurrentFrame(int Index) {
+    GdiSelectFrame(Index);
+}
 
 int TGifImage::FrameDelay(int Index) const {
     if (Index < 0 || Index >= int(FDelays.size()))
@@ -482,7 +552,9 @@ void TGifImage::SetAnimate(bool Value) {
     Changed();
 }
 
-void TGifImage::SetAnimationSpeed(int Value) { FAnimationSpeed = std::max(Value, 1); }
+void TGifImage::SetAnimationSpeed(int Value) {
+    FAnimationSpeed = std::max(Value, 1);
+}
 
 int TGifImage::CurrentFrameInterval() const {
     if (Empty())
@@ -537,7 +609,9 @@ void TJpegImage::CheckSignature(const std::vector<uint8_t>& Bytes) const {
         throw EInvalidGraphic(L"The JPEG image is not valid");
 }
 
-void TJpegImage::SetCompressionQuality(int Value) { FCompressionQuality = std::clamp(Value, 1, 100); }
+void TJpegImage::SetCompressionQuality(int Value) {
+    FCompressionQuality = std::clamp(Value, 1, 100);
+}
 
 std::unique_ptr<TGraphic> TJpegImage::Clone() const {
     auto Copy = std::make_unique<TJpegImage>();
@@ -550,7 +624,9 @@ std::unique_ptr<TGraphic> TJpegImage::Clone() const {
 // ---------------------------------------------------------------------------------------------------------------
 namespace {
 
-[[noreturn]] void InvalidIcon() { throw EInvalidGraphic(L"Icon image is not valid"); }
+[[noreturn]] void InvalidIcon() {
+    throw EInvalidGraphic(L"Icon image is not valid");
+}
 
 // The icon's pixels, top-down, blue-green-red-alpha with straight alpha. Icons without an alpha channel take it
 // from their mask.
@@ -661,7 +737,9 @@ std::vector<uint8_t> MakeIconFile(int Width, int Height, const std::vector<uint8
 
 TIcon::TIcon() = default;
 
-TIcon::TIcon(HICON Owned) { Adopt(Owned, {}); }
+TIcon::TIcon(HICON Owned) {
+    Adopt(Owned, {});
+}
 
 TIcon::~TIcon() = default;
 
@@ -716,7 +794,9 @@ const TBitmap& TIcon::Pixels() const {
     return *FPixels;
 }
 
-void TIcon::Draw(TCanvas& ACanvas, const TRect& Rect) { DrawTransparent(ACanvas, Rect, 255); }
+void TIcon::Draw(TCanvas& ACanvas, const TRect& Rect) {
+    DrawTransparent(ACanvas, Rect, 255);
+}
 
 void TIcon::DrawTransparent(TCanvas& ACanvas, const TRect& Rect, uint8_t Opacity) {
     if (Empty() || Opacity == 0)
@@ -888,8 +968,12 @@ TBitmap& TPicture::Bitmap() {
     return static_cast<TBitmap&>(*FGraphic);
 }
 
-int TPicture::Width() const { return FGraphic ? FGraphic->Width() : 0; }
-int TPicture::Height() const { return FGraphic ? FGraphic->Height() : 0; }
+int TPicture::Width() const {
+    return FGraphic ? FGraphic->Width() : 0;
+}
+int TPicture::Height() const {
+    return FGraphic ? FGraphic->Height() : 0;
+}
 
 std::unique_ptr<TGraphic> TPicture::GraphicForData(const uint8_t* Data, size_t Size) {
     auto Starts = [&](std::initializer_list<uint8_t> Prefix) {

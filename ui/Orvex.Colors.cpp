@@ -16,7 +16,9 @@ using Platform::TypInfo::TClassInfoBuilder;
 
 namespace {
 
-uint8_t ClampChannel(int Value) { return uint8_t(std::clamp(Value, 0, 255)); }
+uint8_t ClampChannel(int Value) {
+    return uint8_t(std::clamp(Value, 0, 255));
+}
 
 int BlendChannel(int A, int B, int Amount) {
     // C++ integer division truncates towards zero, as the rule asks.
@@ -33,7 +35,9 @@ TColor ChangeColorLight(TColor Color, int Amount) {
                      ClampChannel(GetBlue(RGB) + Amount));
 }
 
-int GetColorAverage(TColor Color) { return (int(GetRed(Color)) + GetGreen(Color) + GetBlue(Color)) / 3; }
+int GetColorAverage(TColor Color) {
+    return (int(GetRed(Color)) + GetGreen(Color) + GetBlue(Color)) / 3;
+}
 
 TColor ColorToGrayscale(TColor Color) {
     const TColor RGB = ColorToRGB(Color);
@@ -137,7 +141,9 @@ const TClassInfo& FXColorSets::StaticClassInfo() {
     return Info;
 }
 
-FXColorSets::FXColorSets(bool FocusControl) { SetDefaults(FocusControl); }
+FXColorSets::FXColorSets(bool FocusControl) {
+    SetDefaults(FocusControl);
+}
 
 FXColorSets::FXColorSets(TPersistent* AOwner, bool FocusControl) : FXPersistentColor(AOwner) {
     SetDefaults(FocusControl);
@@ -210,10 +216,10 @@ void AddIndexedColors(TClassInfoBuilder<T>& Builder, const wchar_t* const (&Name
     }
 }
 
-constexpr const wchar_t* StateSetsNames[] = {
-    L"LightBackgroundNone", L"LightBackgroundHover", L"LightBackgroundPress", L"LightForeGroundNone",
-    L"LightForeGroundHover", L"LightForeGroundPress", L"DarkBackGroundNone", L"DarkBackGroundHover",
-    L"DarkBackGroundPress", L"DarkForeGroundNone", L"DarkForeGroundHover", L"DarkForeGroundPress"};
+constexpr const wchar_t* StateSetsNames[] = {L"LightBackgroundNone", L"LightBackgroundHover", L"LightBackgroundPress",
+                                             L"LightForeGroundNone", L"LightForeGroundHover", L"LightForeGroundPress",
+                                             L"DarkBackGroundNone",  L"DarkBackGroundHover",  L"DarkBackGroundPress",
+                                             L"DarkForeGroundNone",  L"DarkForeGroundHover",  L"DarkForeGroundPress"};
 
 constexpr const wchar_t* SingleStateSetsNames[] = {L"LightNone", L"LightHover", L"LightPress",
                                                    L"DarkNone",  L"DarkHover",  L"DarkPress"};
@@ -221,7 +227,9 @@ constexpr const wchar_t* SingleStateSetsNames[] = {L"LightNone", L"LightHover", 
 constexpr const wchar_t* StateSetNames[] = {L"BackgroundNone", L"BackgroundHover", L"BackgroundPress",
                                             L"ForeGroundNone", L"ForeGroundHover", L"ForeGroundPress"};
 
-int StateIndex(FXControlState State) { return int(State); }
+int StateIndex(FXControlState State) {
+    return int(State);
+}
 
 }  // namespace
 
@@ -238,10 +246,10 @@ const TClassInfo& FXColorStateSets::StaticClassInfo() {
 }
 
 TColor* FXColorStateSets::Field(int Index) noexcept {
-    TColor* const Fields[ColorCount] = {
-        &FLightBackGroundNone, &FLightBackGroundHover, &FLightBackGroundPress, &FLightForeGroundNone,
-        &FLightForeGroundHover, &FLightForeGroundPress, &FDarkBackGroundNone, &FDarkBackGroundHover,
-        &FDarkBackGroundPress, &FDarkForeGroundNone, &FDarkForeGroundHover, &FDarkForeGroundPress};
+    TColor* const Fields[ColorCount] = {&FLightBackGroundNone, &FLightBackGroundHover, &FLightBackGroundPress,
+                                        &FLightForeGroundNone, &FLightForeGroundHover, &FLightForeGroundPress,
+                                        &FDarkBackGroundNone,  &FDarkBackGroundHover,  &FDarkBackGroundPress,
+                                        &FDarkForeGroundNone,  &FDarkForeGroundHover,  &FDarkForeGroundPress};
     return Index >= 0 && Index < ColorCount ? Fields[Index] : nullptr;
 }
 
@@ -322,7 +330,9 @@ const TClassInfo& FXColorSet::StaticClassInfo() {
     return Info;
 }
 
-FXColorSet::FXColorSet(const FXColorSets& Colors, bool DarkColor) { FXColorSet::LoadFrom(Colors, DarkColor); }
+FXColorSet::FXColorSet(const FXColorSets& Colors, bool DarkColor) {
+    FXColorSet::LoadFrom(Colors, DarkColor);
+}
 
 FXColorSet::FXColorSet(TPersistent* AOwner, const FXColorSets& Colors, bool DarkColor) : FXPersistentColor(AOwner) {
     FXColorSet::LoadFrom(Colors, DarkColor);
@@ -371,7 +381,9 @@ const TClassInfo& FXColorStateSet::StaticClassInfo() {
     return Info;
 }
 
-FXColorStateSet::FXColorStateSet(const FXColorStateSets& AFrom, bool DarkColor) { LoadFrom(AFrom, DarkColor); }
+FXColorStateSet::FXColorStateSet(const FXColorStateSets& AFrom, bool DarkColor) {
+    LoadFrom(AFrom, DarkColor);
+}
 
 void FXColorStateSet::LoadFrom(const FXColorStateSets& AFrom, bool DarkColor) {
     FAccent = AFrom.Accent();

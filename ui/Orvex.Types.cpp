@@ -38,9 +38,13 @@ int Round(double Value) {
     return ToIntClamped(Result);
 }
 
-int Trunc(double Value) { return ToIntClamped(std::trunc(Value)); }
+int Trunc(double Value) {
+    return ToIntClamped(std::trunc(Value));
+}
 
-double PercentToFraction(FXPercent Value) { return double(Value) / 100.0; }
+double PercentToFraction(FXPercent Value) {
+    return double(Value) / 100.0;
+}
 
 uint8_t PercentToAlpha(FXPercent Value) {
     const double Fraction = std::clamp(PercentToFraction(Value), 0.0, 1.0);
@@ -82,7 +86,9 @@ TRect RectScalePercent(const TRect& Rect, FXPercent PercentX, FXPercent PercentY
     return Result;
 }
 
-TRoundRect::TRoundRect(const TRect& ARect, int Corners) : Rect(ARect) { SetRoundness(Corners); }
+TRoundRect::TRoundRect(const TRect& ARect, int Corners) : Rect(ARect) {
+    SetRoundness(Corners);
+}
 
 TRoundRect::TRoundRect(const TRect& ARect, int CornerX, int CornerY) : Rect(ARect) {
     SetRoundness((CornerX + CornerY) / 2);

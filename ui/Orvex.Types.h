@@ -37,6 +37,9 @@ using Platform::Graphics::TRect;
 // enumeration: element i is bit i (FXRedrawFlags: RedrawBuffer = 1 ... Force = 32). To publish a set, register
 // it with TClassInfoBuilder::SetProperty, EnumTypeInfo(Element{}) and the set's Bits() / FromBits.
 
+// Name tables read better packed than one name per line.
+// clang-format off
+
 enum class FXRedrawFlag : uint8_t { RedrawBuffer, Paint, Invalidate, UpdateChildren, UpdateAbove, Force };
 PLATFORM_ENUM_INFO(FXRedrawFlag, L"RedrawBuffer", L"Paint", L"Invalidate", L"UpdateChildren", L"UpdateAbove",
                    L"Force")
@@ -55,7 +58,9 @@ PLATFORM_ENUM_INFO(FXFormBackdropType, L"Automatic", L"None", L"Mica", L"Acrylic
 enum class FXTaskStatus : uint8_t { Stopped, Running, Paused };
 PLATFORM_ENUM_INFO(FXTaskStatus, L"Stopped", L"Running", L"Paused")
 
-enum class FXAnimationKind : uint8_t { Linear, Exponential, ReverseExpo, Random, Spring, Sinus, SinusArc, Wobbly, Pulse };
+enum class FXAnimationKind : uint8_t {
+    Linear, Exponential, ReverseExpo, Random, Spring, Sinus, SinusArc, Wobbly, Pulse
+};
 PLATFORM_ENUM_INFO(FXAnimationKind, L"Linear", L"Exponential", L"ReverseExpo", L"Random", L"Spring", L"Sinus",
                    L"SinusArc", L"Wobbly", L"Pulse")
 
@@ -99,22 +104,8 @@ PLATFORM_ENUM_INFO(FXContentJustify, L"Start", L"Center", L"SpaceBetween", L"Spa
 
 // Text drawing options; HotkeyChars, TrimDots and TrimCharacter are accepted and change nothing.
 enum class FXTextFlag : uint8_t {
-    WordWrap,
-    Top,
-    VerticalCenter,
-    Bottom,
-    Left,
-    Center,
-    Right,
-    Auto,
-    NoClip,
-    HotkeyChars,
-    ShowAccelChar,
-    TrimCutoff,
-    TrimDots,
-    TrimCharacter,
-    TrimWord,
-    TrimPath
+    WordWrap, Top, VerticalCenter, Bottom, Left, Center, Right, Auto, NoClip, HotkeyChars, ShowAccelChar, TrimCutoff,
+    TrimDots, TrimCharacter, TrimWord, TrimPath
 };
 PLATFORM_ENUM_INFO(FXTextFlag, L"WordWrap", L"Top", L"VerticalCenter", L"Bottom", L"Left", L"Center", L"Right",
                    L"Auto", L"NoClip", L"HotkeyChars", L"ShowAccelChar", L"TrimCutoff", L"TrimDots",
@@ -139,6 +130,7 @@ PLATFORM_ENUM_INFO(FXThemeType, L"Redraw", L"Colorization", L"AppTheme")
 // Interaction state of a control; also the index of a state colour within its group (see Orvex.Colors).
 enum class FXControlState : uint8_t { None, Hover, Press };
 PLATFORM_ENUM_INFO(FXControlState, L"None", L"Hover", L"Press")
+// clang-format on
 
 // The member of E named Name (compared without regard to ASCII case, as form files are read), or nothing.
 template <Platform::TypInfo::HasEnumInfo E>

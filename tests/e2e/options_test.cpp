@@ -12,8 +12,7 @@ namespace {
 using namespace TestSupport;
 using Platform::SysUtils::FileExists;
 
-const std::vector<std::string> SilentSuccessLines = {"", "(!) Uninstall type: silent",
-                                                     "(!) Successfully uninstalled!"};
+const std::vector<std::string> SilentSuccessLines = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
 
 // How long a copy that deletes itself may take: it waits three seconds in cmd before the delete.
 constexpr DWORD SelfDeleteTimeoutMs = 15000;
@@ -45,7 +44,7 @@ TEST_F(Options, HelpPrintsTheHelpTextAndRemovesNothing) {
         "-auto-delete -> Auto-delete installer when closed",
         "",  // the piece after the final separator
     };
-    for (const wchar_t* arguments : {L"-help", L"/HELP", L"-silent -help", L"-help -silent -auto-delete"}) {
+    for (const wchar_t* arguments : {L"-help", L"/HELP", L"-silent -help", L"-help -silent -keep-app-data"}) {
         SCOPED_TRACE(Utf8(arguments));
         const RunResult run = RunUninstallerFromCmd(arguments);
         EXPECT_EQ(run.ExitCode, 0u);
@@ -105,8 +104,8 @@ TEST_F(Options, RunFromTheInstallFolderItHandsOverToATemporaryCopyThatRemovesEve
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 0u);
     EXPECT_EQ(SplitOutputLines(run.Output), std::vector<std::string>{});
-    EXPECT_TRUE(WaitFor([&] { return DescribeInstallation(Layout) == ExpectedState(Layout, {L"data-folder"}); },
-                        30000));
+    EXPECT_TRUE(
+        WaitFor([&] { return DescribeInstallation(Layout) == ExpectedState(Layout, {L"data-folder"}); }, 30000));
     EXPECT_EQ(DescribeInstallation(Layout), ExpectedState(Layout, {L"data-folder"}));
     EXPECT_TRUE(WaitFor([] { return !FileExists(RelocatedCopyPath()); }, SelfDeleteTimeoutMs));
 }

@@ -142,7 +142,7 @@ TEST_F(RunningProcessCheck, CloseProcessAsksTheApplicationToEndAndItDoes) {
     OwnedProcess app = StartApp(Layout.Executable);
     // The request goes to the application's windows: it must have one to hear it.
     ASSERT_TRUE(WaitFor([&] { return HasWindow(app.Pid()); }, 10000))
-        << "the stand-in has no window (is there a display?)";
+        << "the stand-in has no window: the prefix's desktop process must have been started with a display";
 
     ASSERT_TRUE(MainUnit::IsAppRunning());
     MainUnit::RunningProcess.CloseProcess();

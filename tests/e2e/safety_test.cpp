@@ -42,9 +42,9 @@ TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFol
     // The holder shares nothing: wait until it really has the file.
     ASSERT_TRUE(WaitFor(
         [&] {
-            Platform::Handles::UniqueFile probe(
-                ::CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr));
+            Platform::Handles::UniqueFile probe(::CreateFileW(locked.c_str(), GENERIC_READ,
+                                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                              nullptr, OPEN_EXISTING, 0, nullptr));
             return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
         },
         10000));

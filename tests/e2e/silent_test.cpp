@@ -30,7 +30,9 @@ TEST_P(SilentUninstall, RemovesEveryPartOfTheInstallationAndReportsSuccess) {
     EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scopes, SilentUninstall, ::testing::Values(InstallScope::User, InstallScope::Machine),
+INSTANTIATE_TEST_SUITE_P(Scopes,
+                         SilentUninstall,
+                         ::testing::Values(InstallScope::User, InstallScope::Machine),
                          [](const auto& info) {
                              return std::string(info.param == InstallScope::User ? "PerUser" : "PerMachine");
                          });

@@ -35,7 +35,9 @@ void SetPixelAt(TBitmap& Bitmap, int X, int Y, TPixel Value) {
     if (Bpp == 4)
         P[3] = uint8_t(Value.A);
 }
-bool Near(int A, int B, int Tolerance = 2) { return A >= B - Tolerance && A <= B + Tolerance; }
+bool Near(int A, int B, int Tolerance = 2) {
+    return A >= B - Tolerance && A <= B + Tolerance;
+}
 
 void Fill(TBitmap& Bitmap, TColor Color) {
     Bitmap.Canvas().Brush().SetStyle(TBrushStyle::bsSolid);
@@ -67,8 +69,8 @@ TEST(Colors, NamesNumbersAndSystemColoursConvert) {
         const wchar_t* Text;
         TColor Expected;
     } Cases[] = {
-        {L"clBtnFace", clBtnFace}, {L"CLWINDOW", clWindow},       {L"$00FF0000", clBlue},
-        {L"255", clRed},           {L"-16777201", clBtnFace},     {L"4294967295", 0xFFFFFFFF},
+        {L"clBtnFace", clBtnFace}, {L"CLWINDOW", clWindow},   {L"$00FF0000", clBlue},
+        {L"255", clRed},           {L"-16777201", clBtnFace}, {L"4294967295", 0xFFFFFFFF},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(StringToColor(Case.Text), Case.Expected) << std::string(Case.Text, Case.Text + wcslen(Case.Text));
@@ -604,7 +606,9 @@ namespace {
 std::vector<uint8_t> PaletteBmp() {
     std::vector<uint8_t> B;
     auto U16 = [&](uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8)}); };
-    auto U32 = [&](uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); };
+    auto U32 = [&](uint32_t V) {
+        B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)});
+    };
     B.insert(B.end(), {'B', 'M'});
     U32(14 + 40 + 8 + 8);
     U32(0);

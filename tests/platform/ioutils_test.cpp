@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <winioctl.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <cwctype>
 #include <string>
@@ -28,9 +29,13 @@ std::wstring TempPath() {
 }
 
 // Test paths are local and may be longer than MAX_PATH.
-std::wstring Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
+std::wstring Extended(const std::wstring& path) {
+    return L"\\\\?\\" + path;
+}
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(Extended(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(Extended(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
@@ -44,8 +49,8 @@ void MakeFolder(const std::wstring& path, DWORD attributes = 0) {
 }
 
 void MakeFile(const std::wstring& path, DWORD attributes = 0) {
-    UniqueFile file(CreateFileW(Extended(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    UniqueFile file(
+        CreateFileW(Extended(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file) << GetLastError();
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file.get(), "content", 7, &written, nullptr));
@@ -136,8 +141,9 @@ TEST_F(DeleteTreeTest, RemovesNestedTreeWithReadOnlyHiddenSystemEntriesAndPathsB
 
     const TDeleteResult result = DeleteDirectoryTree(FRoot);
     EXPECT_TRUE(result.Removed);
-    EXPECT_TRUE(result.Failures.empty())
-        << (result.Failures.empty() ? std::string() : Platform::SysUtils::WideToUtf8(result.Failures[0]));
+    EXPECT_TRUE(result.Failures.empty()) << (result.Failures.empty()
+                                                 ? std::string()
+                                                 : Platform::SysUtils::WideToUtf8(result.Failures[0]));
     EXPECT_EQ(result.FirstError, DWORD(ERROR_SUCCESS));
     EXPECT_FALSE(Exists(FRoot));
 }
@@ -215,6 +221,32 @@ TEST_F(DeleteTreeTest, RemovesAFolderLinkItselfAndNeverWhatItLeadsTo) {
     EXPECT_TRUE(Exists(Path(L"link\\target1.txt")));
 }
 
+// A folder being walked must not be renamed away and replaced by a link meanwhile: the walk holds each
+// folder open without delete sharing. The seam runs in the middle of the walk, so it tries the rename there.
+TEST_F(DeleteTreeTest, KeepsTheFoldersItWalksFromBeingRenamedAway) {
+    MakeFolder(Path(L"probe"));
+    {
+        UniqueFile pin(CreateFileW(Path(L"probe").c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(pin);
+        if (MoveFileW(Path(L"probe").c_str(), Path(L"probe-moved").c_str()))
+            GTEST_SKIP() << "this system does not enforce sharing modes on folders";  // Wine 8
+    }
+    MakeFolder(Path(L"sub"));
+    MakeFolder(Path(L"sub\\inner"));
+    MakeFile(Path(L"sub\\inner\\f.txt"));
+    bool renamed = false;
+    TDeleteOptions options;
+    options.IsReparsePoint = [&](const std::wstring& path, DWORD) {
+        if (SamePath(path, Path(L"sub\\inner")))
+            renamed = MoveFileW(Path(L"sub").c_str(), Path(L"moved").c_str()) != FALSE;
+        return false;
+    };
+    const TDeleteResult result = DeleteDirectoryTree(FRoot, options);
+    EXPECT_FALSE(renamed);
+    EXPECT_TRUE(result.Removed);
+}
+
 TEST_F(DeleteTreeTest, RemovesARealJunctionWithoutTouchingItsTarget) {
     const std::wstring target = FRoot + L"_target";
     DeleteDirectoryTree(target);
@@ -265,8 +297,8 @@ TEST_F(DeleteTreeTest, DeleteFileCheckedDeletesReadOnlyFilesIgnoresMissingOnesAn
     EXPECT_TRUE(Exists(FRoot));
 
     MakeFile(Path(L"held.lnk"));
-    UniqueFile held(
-        CreateFileW(Path(L"held.lnk").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile held(CreateFileW(Path(L"held.lnk").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     try {
         DeleteFileChecked(Path(L"held.lnk"));
@@ -297,7 +329,9 @@ std::wstring WindowsFolder() {
     return std::wstring(buffer, GetWindowsDirectoryW(buffer, MAX_PATH));
 }
 
-std::wstring Parent(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+std::wstring Parent(const std::wstring& path) {
+    return path.substr(0, path.rfind(L'\\'));
+}
 
 std::wstring Upper(std::wstring text) {
     for (auto& c : text)
@@ -436,13 +470,19 @@ TEST(IsSafeFolderToRemove, AllowsExistingFoldersBelowTheTemporaryFolder) {
 // Through a junction, a harmless-looking name can lead into the Windows folder or to a drive root.
 TEST(IsSafeFolderToRemove, SeesThroughLinksFurtherUpThePath) {
     const std::wstring base = TempPath() + L"tav_ioutils_links_" + std::to_wstring(GetCurrentProcessId());
-    DeleteDirectoryTree(base);
+    // These links lead to the system drive: remove them one by one as links, never with a tree delete.
+    const auto removeLinks = [&] {
+        RemoveDirectoryW((base + L"\\to-windows").c_str());
+        RemoveDirectoryW((base + L"\\to-drive").c_str());
+        RemoveDirectoryW(base.c_str());
+    };
+    removeLinks();
     ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
     const std::wstring windows = WindowsFolder();
-    const bool made = CreateJunction(base + L"\\to-windows", windows) &&
-                      CreateJunction(base + L"\\to-drive", windows.substr(0, 3));
+    const bool made =
+        CreateJunction(base + L"\\to-windows", windows) && CreateJunction(base + L"\\to-drive", windows.substr(0, 3));
     if (!made) {
-        DeleteDirectoryTree(base);
+        removeLinks();
         GTEST_SKIP() << "this system cannot create junctions";
     }
     const std::wstring profiles = KnownFolder(FOLDERID_UserProfiles);
@@ -454,7 +494,7 @@ TEST(IsSafeFolderToRemove, SeesThroughLinksFurtherUpThePath) {
     if (profiles.size() > 3)
         cases.push_back({base + L"\\to-drive\\" + profiles.substr(3), false, "profiles root through a junction"});
     ExpectGate(cases);
-    DeleteDirectoryTree(base);
+    removeLinks();
 }
 
 // A second drive letter for the system drive spells every protected folder differently; the folders'
@@ -472,6 +512,15 @@ TEST(IsSafeFolderToRemove, SeesTheSameFoldersThroughAnotherDriveLetter) {
     const std::wstring alias{letter, L':'};
     if (!DefineDosDeviceW(0, alias.c_str(), systemRoot.c_str()))
         GTEST_SKIP() << "this system cannot define a drive letter";
+    struct TAliasRemover {
+        const std::wstring& Alias;
+        const std::wstring& Target;
+        ~TAliasRemover() {
+            DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, Alias.c_str(), Target.c_str());
+        }
+    } remover{alias, systemRoot};
+    if (!Exists(alias + windows.substr(2)))
+        GTEST_SKIP() << "the new drive letter does not reach the system drive";  // Wine 8
     const std::wstring profiles = KnownFolder(FOLDERID_UserProfiles);
     const std::wstring programFiles = KnownFolder(FOLDERID_ProgramFiles);
     std::vector<TGateCase> cases = {
@@ -485,5 +534,4 @@ TEST(IsSafeFolderToRemove, SeesTheSameFoldersThroughAnotherDriveLetter) {
         cases.push_back({alias + programFiles.substr(2) + L"\\Pebblenote", true, "its child"});
     }
     ExpectGate(cases);
-    DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, alias.c_str(), systemRoot.c_str());
 }

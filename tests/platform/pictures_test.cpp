@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
 #include <objidl.h>
 #include <shlwapi.h>
+
+// After objidl.h, which declares what GDI+ needs.
 #include <gdiplus.h>
 
 #include <cstring>
@@ -27,7 +30,9 @@ TPixel PixelAt(const TBitmap& Bitmap, int X, int Y) {
     const uint8_t* P = Row + X * Bpp;
     return {P[0], P[1], P[2], Bpp == 4 ? P[3] : 255};
 }
-bool Near(int A, int B, int Tolerance = 2) { return A >= B - Tolerance && A <= B + Tolerance; }
+bool Near(int A, int B, int Tolerance = 2) {
+    return A >= B - Tolerance && A <= B + Tolerance;
+}
 
 void Fill(TBitmap& Bitmap, TColor Color) {
     Bitmap.Canvas().Brush().SetColor(Color);
@@ -490,18 +495,23 @@ TEST(Picture, AssignsIntoABitmap) {
 
 // ---------------------------------------------------------------------------------------------------------------
 TEST(GdiPlusSessionLifetime, ImagesOutliveAShutdown) {
-    auto Png = std::make_unique<TPngImage>();
-    Png->LoadFromBytes(MakeAlphaPng());
+    auto Decoded = std::make_unique<TPngImage>();
+    Decoded->LoadFromBytes(MakeAlphaPng());
     TBitmap Dest(4, 3, TPixelFormat::pf24bit);
-    Dest.Canvas().Draw(0, 0, Png.get());  // decoded before the shutdown
+    Dest.Canvas().Draw(0, 0, Decoded.get());  // decoded before the shutdown
+    TGifImage Undecoded;
+    Undecoded.LoadFromBytes(MakeTwoFrameGif());
+
     GdiPlusSession::Shutdown();
     EXPECT_FALSE(GdiPlusSession::Active());
-    Dest.Canvas().Draw(0, 0, Png.get());  // the decoded frame still draws
+    Fill(Dest, clWhite);
+    Dest.Canvas().Draw(0, 0, Decoded.get());  // the decoded frame draws without GDI+
     EXPECT_EQ(Dest.Canvas().Pixels(0, 0), clRed);
-    Png.reset();  // must not touch GDI+ any more
+    Decoded.reset();  // gives its GDI+ objects up without touching GDI+
 
-    TPngImage Again;
-    Again.LoadFromBytes(MakeAlphaPng());  // starts a new session
+    // A picture from the ended session is decoded again in a new one.
+    Undecoded.SetCurrentFrame(1);
+    Dest.Canvas().Draw(0, 0, &Undecoded);
     EXPECT_TRUE(GdiPlusSession::Active());
-    EXPECT_EQ(Again.Width(), 4);
+    EXPECT_EQ(Dest.Canvas().Pixels(1, 1), clBlue);
 }

@@ -54,7 +54,9 @@ void EndProcessesOf(const std::vector<std::wstring>& files) {
 
 }  // namespace
 
-std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
+std::string Utf8(const std::wstring& text) {
+    return WideToUtf8(text);
+}
 
 std::vector<std::wstring> ExpectedState(const InstallLayout& layout, std::initializer_list<const wchar_t*> present) {
     std::vector<std::wstring> lines = DescribeInstallation(layout);
@@ -76,7 +78,9 @@ std::vector<std::wstring> FilesBelow(const std::wstring& Folder) {
     return files;
 }
 
-std::wstring RelocatedCopyPath() { return TempFolder() + L"uninstaller_temp.exe"; }
+std::wstring RelocatedCopyPath() {
+    return TempFolder() + L"uninstaller_temp.exe";
+}
 
 OwnedProcess::OwnedProcess(const std::wstring& Executable, const std::wstring& Arguments) {
     std::wstring command = L"\"" + Executable + L"\"";
@@ -94,7 +98,9 @@ OwnedProcess::OwnedProcess(const std::wstring& Executable, const std::wstring& A
     FPid = info.dwProcessId;
 }
 
-OwnedProcess::~OwnedProcess() { Kill(); }
+OwnedProcess::~OwnedProcess() {
+    Kill();
+}
 
 bool OwnedProcess::EndsWithin(DWORD Milliseconds) const {
     return FProcess && ::WaitForSingleObject(FProcess.get(), Milliseconds) == WAIT_OBJECT_0;
@@ -110,9 +116,13 @@ void OwnedProcess::Kill() {
     FProcess.reset();
 }
 
-void InstallationTest::SetUp() { Clean(); }
+void InstallationTest::SetUp() {
+    Clean();
+}
 
-void InstallationTest::TearDown() { Clean(); }
+void InstallationTest::TearDown() {
+    Clean();
+}
 
 void InstallationTest::Clean() {
     std::vector<std::wstring> copies = FCopies;
@@ -128,8 +138,8 @@ void InstallationTest::Clean() {
 std::wstring InstallationTest::PrivateFolder() {
     if (FPrivateFolder.empty()) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        FPrivateFolder = TempFolder() + L"TavE2E." + Utf8ToWide(info->test_suite_name()) + L"." +
-                         Utf8ToWide(info->name());
+        FPrivateFolder =
+            TempFolder() + L"TavE2E." + Utf8ToWide(info->test_suite_name()) + L"." + Utf8ToWide(info->name());
         RemoveTree(FPrivateFolder);
         ForceDirectories(FPrivateFolder);
     }

@@ -62,7 +62,8 @@ protected:
     // A private folder of this test below %TEMP% (created on first use, removed at the end).
     std::wstring PrivateFolder();
     // A copy of the built uninstaller in the private folder (or in Folder), under the given file name.
-    std::wstring CopyOfUninstaller(const std::wstring& Folder = L"", const std::wstring& FileName = L"TavsUninstaller.exe");
+    std::wstring CopyOfUninstaller(const std::wstring& Folder = L"",
+                                   const std::wstring& FileName = L"TavsUninstaller.exe");
 
 private:
     void Clean();

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Creates (once) and starts, or stops, the private Wine prefix of a test run.
-#   wine-prefix.sh setup STATE_DIR | cleanup STATE_DIR
+# Creates (once) and starts, or stops, a private Wine prefix of a test run.
+#   wine-prefix.sh setup STATE_DIR [display] | cleanup STATE_DIR [display]
+# With "display", the prefix for window tests: STATE_DIR/display must name the running private X display.
 set -euo pipefail
 action=${1:?setup|cleanup}
 state=${2:?state dir}
+kind=${3:-}
 mkdir -p "$state"
-. "$(dirname "$0")/wine-env.sh" "$state"
+. "$(dirname "$0")/wine-env.sh" "$state" "$kind"
+if [ "$kind" = display ]; then
+    export DISPLAY=$(cat "$state/display")
+else
+    unset DISPLAY
+fi
 
 case "$action" in
 setup)
@@ -13,10 +20,15 @@ setup)
         rm -rf "$WINEPREFIX"
         # Detached server first, so no program inherits our stdout through it.
         wineserver -p </dev/null >/dev/null 2>&1 || true
-        DISPLAY= wine wineboot -i </dev/null >"$state/wineboot.log" 2>&1
+        wine wineboot -i </dev/null >"$WINEPREFIX.wineboot.log" 2>&1
         fonts="$WINEPREFIX/drive_c/windows/Fonts"
         mkdir -p "$fonts"
         cp -n /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null || true
+        # The user's folders link to the host's home folder: make them real folders of this prefix, so
+        # that prefixes (and test runs) never share a desktop or documents.
+        for link in "$WINEPREFIX"/drive_c/users/*/*; do
+            if [ -L "$link" ]; then rm -f "$link"; mkdir -p "$link"; fi
+        done
         # No window manager under Xvfb: unmanaged, undecorated windows close without stalls.
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
@@ -29,15 +41,14 @@ setup)
         target="$WINEPREFIX/drive_c/windows/system32/$tool"
         if [ -f "$built" ] && ! cmp -s "$built" "$target"; then cp "$built" "$target"; fi
     done
-    # The prefix's background services start with the first program: start them here, detached, so that
-    # they do not inherit (and hold open) the output pipe of whichever test happens to run first.
+    # The prefix's background processes (services, the desktop) start with the first program: start them
+    # here, detached, so that they do not inherit (and hold open) the output pipe of the first test.
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     echo "wine prefix ready: $WINEPREFIX"
     ;;
 cleanup)
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    wineserver -w </dev/null >/dev/null 2>&1 || true
-    echo "wine server stopped"
+    echo "wine server stopped: $WINEPREFIX"
     ;;
 *)
     echo "unknown action $action" >&2; exit 2 ;;

@@ -18,7 +18,6 @@
 
 using namespace Orvex::Types;
 using Platform::Classes::TComponent;
-using Platform::TypInfo::EnumTypeInfo;
 using Platform::TypInfo::TEnumInfo;
 
 namespace {
@@ -32,31 +31,37 @@ struct EnumTable {
 // Form files store these names; a renamed or reordered member breaks every stored form.
 TEST(EnumerationTables, ListTheMembersInDeclarationOrderAndRoundTripByName) {
     const std::vector<EnumTable> Tables = {
-        {EnumTypeInfo(FXRedrawFlag{}), L"FXRedrawFlag",
+        {EnumTypeInfo(FXRedrawFlag{}),
+         L"FXRedrawFlag",
          {L"RedrawBuffer", L"Paint", L"Invalidate", L"UpdateChildren", L"UpdateAbove", L"Force"}},
         {EnumTypeInfo(FXIconType{}), L"FXIconType", {L"None", L"Image", L"BitMap", L"ImageList", L"SegoeIcon"}},
-        {EnumTypeInfo(FXFocusFlag{}), L"FXFocusFlag",
+        {EnumTypeInfo(FXFocusFlag{}),
+         L"FXFocusFlag",
          {L"CatchTab", L"CatchLeft", L"CatchUp", L"CatchRight", L"CatchDown"}},
         {EnumTypeInfo(FXFormBackdropType{}), L"FXFormBackdropType", {L"Automatic", L"None", L"Mica", L"Acrylic"}},
         {EnumTypeInfo(FXTaskStatus{}), L"FXTaskStatus", {L"Stopped", L"Running", L"Paused"}},
-        {EnumTypeInfo(FXAnimationKind{}), L"FXAnimationKind",
-         {L"Linear", L"Exponential", L"ReverseExpo", L"Random", L"Spring", L"Sinus", L"SinusArc", L"Wobbly",
-          L"Pulse"}},
+        {EnumTypeInfo(FXAnimationKind{}),
+         L"FXAnimationKind",
+         {L"Linear", L"Exponential", L"ReverseExpo", L"Random", L"Spring", L"Sinus", L"SinusArc", L"Wobbly", L"Pulse"}},
         {EnumTypeInfo(FXDetailType{}), L"FXDetailType", {L"None", L"Underline", L"Outline"}},
         {EnumTypeInfo(FXBackgroundColor{}), L"FXBackgroundColor", {L"Background", L"Content"}},
-        {EnumTypeInfo(FXButtonKind{}), L"FXButtonKind",
+        {EnumTypeInfo(FXButtonKind{}),
+         L"FXButtonKind",
          {L"Normal", L"Accent", L"Toggle", L"FlatToggle", L"Dropdown", L"Link", L"Flat"}},
         {EnumTypeInfo(FXAnimateSelection{}), L"FXAnimateSelection", {L"Instant", L"Opacity", L"Linear", L"Square"}},
         {EnumTypeInfo(FXProgressKind{}), L"FXProgressKind", {L"Normal", L"Intermediate", L"Paused", L"Error"}},
         {EnumTypeInfo(FXCheckBoxState{}), L"FXCheckBoxState", {L"Checked", L"Unchecked", L"Grayed"}},
         {EnumTypeInfo(FXGlassRefreshMode{}), L"FXGlassRefreshMode", {L"Automatic", L"Manual", L"Timer"}},
         {EnumTypeInfo(FXBlurVersion{}), L"FXBlurVersion", {L"WallpaperBlurred", L"Wallpaper", L"Screenshot", L"None"}},
-        {EnumTypeInfo(FXStandardIconType{}), L"FXStandardIconType",
+        {EnumTypeInfo(FXStandardIconType{}),
+         L"FXStandardIconType",
          {L"None", L"Checkmark", L"Error", L"Question", L"Information", L"Warning", L"Star"}},
         {EnumTypeInfo(FXOrientation{}), L"FXOrientation", {L"Horizontal", L"Vertical"}},
-        {EnumTypeInfo(FXContentJustify{}), L"FXContentJustify",
+        {EnumTypeInfo(FXContentJustify{}),
+         L"FXContentJustify",
          {L"Start", L"Center", L"SpaceBetween", L"SpaceAround", L"SpaceEvenly", L"Ending", L"Stretch"}},
-        {EnumTypeInfo(FXTextFlag{}), L"FXTextFlag",
+        {EnumTypeInfo(FXTextFlag{}),
+         L"FXTextFlag",
          {L"WordWrap", L"Top", L"VerticalCenter", L"Bottom", L"Left", L"Center", L"Right", L"Auto", L"NoClip",
           L"HotkeyChars", L"ShowAccelChar", L"TrimCutoff", L"TrimDots", L"TrimCharacter", L"TrimWord", L"TrimPath"}},
         {EnumTypeInfo(FXDrawLayout{}), L"FXDrawLayout", {L"Left", L"Top", L"Right", L"Bottom"}},
@@ -139,9 +144,8 @@ TEST(Rounding, RoundGoesToNearestWithTiesToEvenAndTruncGoesTowardsZero) {
         int Truncated;
     };
     const Case Cases[] = {
-        {0.5, 0, 0},     {1.5, 2, 1},     {2.5, 2, 2},     {3.5, 4, 3},       {-0.5, 0, 0},
-        {-1.5, -2, -1},  {-2.5, -2, -2},  {2.4999, 2, 2},  {2.5001, 3, 2},    {-1.7, -2, -1},
-        {127.5, 128, 127}, {0.0, 0, 0},
+        {0.5, 0, 0},    {1.5, 2, 1},    {2.5, 2, 2},    {3.5, 4, 3},    {-0.5, 0, 0},      {-1.5, -2, -1},
+        {-2.5, -2, -2}, {2.4999, 2, 2}, {2.5001, 3, 2}, {-1.7, -2, -1}, {127.5, 128, 127}, {0.0, 0, 0},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Value);
@@ -310,8 +314,8 @@ TEST(Interfaces, SupportsFindsImplementedInterfacesThroughAnyBase) {
     Component->UpdateTheme(true);
     EXPECT_EQ(Themed.Updates, 1);
 
-    const auto* Control = Orvex::Linker::Supports<Orvex::Linker::IFXControl>(
-        static_cast<const Platform::Classes::TPersistent*>(&Themed));
+    const auto* Control =
+        Orvex::Linker::Supports<Orvex::Linker::IFXControl>(static_cast<const Platform::Classes::TPersistent*>(&Themed));
     ASSERT_NE(Control, nullptr);
     EXPECT_EQ(Control->Background(), 0x123456u);
 
