@@ -12,6 +12,7 @@ namespace Tav::Graphics {
 using Platform::Graphics::RectHeight;
 using Platform::Graphics::RectWidth;
 using Platform::Graphics::TBitmap;
+using Platform::Graphics::TPoint;
 
 namespace {
 

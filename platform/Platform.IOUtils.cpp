@@ -16,8 +16,8 @@ namespace {
 using Platform::Handles::UniqueFile;
 using Platform::Handles::UniqueFind;
 
-// Attributes that make a delete fail for access (read-only), and the ones cleared with it so that a
-// half-deleted system file does not linger invisibly.
+// Attributes cleared when a delete fails for access: read-only is what refuses it, hidden and system go
+// with it since the entry is meant to go anyway (and are put back when it stays).
 constexpr DWORD kBlockingAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // What FILE_BASIC_INFO may set; the rest (directory, reparse point, compression ...) is not ours to write.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |

@@ -114,6 +114,10 @@ void UninstallStep2() {
 }
 
 void UninstallStep3() {
+    // What step 2 left behind can only be removed by running the uninstall again, and that needs the
+    // record: keep it, so that retrying (as the error page asks) works instead of finding nothing installed.
+    if (UninstallError)
+        return;
     try {
         const HKEY hive = Tav::Registry::TWinRegistry::StringToHive(AppInfo.RegistryHIVE, HKEY_CURRENT_USER);
         const std::wstring& key = AppInfo.RegistryRecord;

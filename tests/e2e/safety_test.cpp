@@ -56,9 +56,23 @@ TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFol
               (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Not removed: " + Utf8(locked),
                                         "<!> Error: an error occured"}));
     EXPECT_EQ(FilesBelow(layout.InstallDir), std::vector<std::wstring>{L"locked.dat"});
-    // A failed install folder keeps the data folder; shortcuts, identity and the record are gone.
-    EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {L"install-folder", L"data-folder"}));
+    // A failed install folder keeps the data folder and the record, so the uninstall can be retried;
+    // shortcuts and identity are gone.
+    EXPECT_EQ(DescribeInstallation(layout),
+              ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
     holder.Kill();
+
+    // Once the file is free, running again finishes the job.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Platform::Handles::UniqueFile probe(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                              0, nullptr));
+            return bool(probe);
+        },
+        10000));
+    const RunResult retry = RunUninstallerFromCmd(L"-silent");
+    EXPECT_EQ(retry.ExitCode, 0u);
+    EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {}));
 }
 
 TEST_F(UnsafeUninstall, AnInstallLocationNoApplicationOwnsIsRefusedAndNothingIsDeleted) {
@@ -94,7 +108,8 @@ TEST_F(UnsafeUninstall, AnInstallLocationNoApplicationOwnsIsRefusedAndNothingIsD
         EXPECT_TRUE(DirectoryExists(target));
         EXPECT_TRUE(FileExists(layout.Executable));
         EXPECT_TRUE(DirectoryExists(Platform::SysUtils::GetEnvironmentVariableText(L"SystemRoot")));
-        EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {L"install-folder", L"data-folder"}));
+        EXPECT_EQ(DescribeInstallation(layout),
+                  ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
         ::DeleteFileW(canary.c_str());
         RemoveAllInstallations();
     }

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 #include <winioctl.h>
 
+#include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
