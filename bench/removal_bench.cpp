@@ -364,7 +364,7 @@ int Run(const TOptions& options) {
         TestSupport::RemoveTree(benchRoot);
         // The program's tree is created last, so the uninstall key names it.
         std::vector<Contestant> creation = contestants;
-        std::sort(creation.begin(), creation.end(), [](Contestant a, Contestant b) {
+        std::stable_sort(creation.begin(), creation.end(), [](Contestant a, Contestant b) {
             return (a == Contestant::Program ? 1 : 0) < (b == Contestant::Program ? 1 : 0);
         });
         for (Contestant c : creation) {

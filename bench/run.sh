@@ -3,17 +3,21 @@
 # their figures.
 #   bench/run.sh                      every benchmark with its defaults
 #   bench/run.sh removal [ARGS...]    one benchmark (removal, processes) with its own options, e.g.
-#                                     bench/run.sh removal --rounds 3 --mode step
+#                                     bench/run.sh removal --rounds 5 --mode step --skip-rd
+#                                     bench/run.sh processes --instances 50 --calls 200
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 state=$build/bench-state
 support=$root/tests/support
 
+mkdir -p "$state"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        >"$state/build.log" 2>&1 || { cat "$state/build.log"; exit 1; }
 fi
-cmake --build "$build" --target benchmarks -- -j"$(nproc)"
+cmake --build "$build" --target benchmarks -- -j"$(nproc)" >>"$state/build.log" 2>&1 ||
+    { cat "$state/build.log"; exit 1; }
 
 declare -A programs=([removal]=removal_bench [processes]=process_check_bench)
 if [ $# -eq 0 ]; then
@@ -29,7 +33,6 @@ else
     fi
 fi
 
-mkdir -p "$state"
 "$support/wine-prefix.sh" setup "$state" >/dev/null
 trap '"$support/wine-prefix.sh" cleanup "$state" >/dev/null' EXIT
 . "$support/wine-env.sh" "$state"

@@ -1,10 +1,11 @@
 #include "Tav.GDI.h"
 
+#include <gdiplus.h>
 #include <objidl.h>
 #include <shlwapi.h>
-#include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace Tav::GDI {
@@ -53,8 +54,8 @@ bool DecodeStraightAlpha(const TPngImage& Png, TBitmap& Bitmap) {
     Data.PixelFormat = PixelFormat32bppARGB;
     Data.Scan0 = Bitmap.ScanLine(0);
     Gdiplus::Rect Area(0, 0, W, H);
-    if (Source.LockBits(&Area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                        PixelFormat32bppARGB, &Data) != Gdiplus::Ok)
+    if (Source.LockBits(&Area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                        &Data) != Gdiplus::Ok)
         return false;
     Source.UnlockBits(&Data);
     return true;
@@ -136,7 +137,11 @@ void DrawGraphicOpacity(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, 
     Canvas.Changed();
 }
 
-void GdiDrawBitmap(HDC DC, const TRect& ARect, const TBitmap& Bitmap, uint8_t Opacity, bool HighQualityMode,
+void GdiDrawBitmap(HDC DC,
+                   const TRect& ARect,
+                   const TBitmap& Bitmap,
+                   uint8_t Opacity,
+                   bool HighQualityMode,
                    bool Tile) {
     if (Bitmap.Empty() || !DC)
         return;
@@ -153,8 +158,18 @@ void GdiDrawBitmap(HDC DC, const TRect& ARect, const TBitmap& Bitmap, uint8_t Op
     Graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     Graphics.SetInterpolationMode(HighQualityMode ? Gdiplus::InterpolationModeHighQuality
                                                   : Gdiplus::InterpolationModeHighQualityBilinear);
-    const Gdiplus::RectF Dest(Gdiplus::REAL(ARect.left), Gdiplus::REAL(ARect.top), Gdiplus::REAL(RectWidth(ARect)),
-                              Gdiplus::REAL(RectHeight(ARect)));
+    // A flipped rectangle mirrors the picture: the drawing goes into the normal rectangle through a mirroring
+    // transform, which every GDI+ handles alike (negative destination sizes are not honoured everywhere).
+    const bool MirrorX = ARect.right < ARect.left, MirrorY = ARect.bottom < ARect.top;
+    const Gdiplus::REAL Left = Gdiplus::REAL(std::min(ARect.left, ARect.right));
+    const Gdiplus::REAL Top = Gdiplus::REAL(std::min(ARect.top, ARect.bottom));
+    const Gdiplus::REAL Width = Gdiplus::REAL(std::abs(RectWidth(ARect)));
+    const Gdiplus::REAL Height = Gdiplus::REAL(std::abs(RectHeight(ARect)));
+    Gdiplus::RectF Dest(Left, Top, Width, Height);
+    if (MirrorX || MirrorY) {
+        Graphics.TranslateTransform(MirrorX ? 2 * Left + Width : 0, MirrorY ? 2 * Top + Height : 0);
+        Graphics.ScaleTransform(MirrorX ? -1.0f : 1.0f, MirrorY ? -1.0f : 1.0f);
+    }
     if (Tile || Opacity < 255) {
         Gdiplus::ColorMatrix Matrix{};
         for (int I = 0; I < 5; ++I)
@@ -172,7 +187,11 @@ void GdiDrawBitmap(HDC DC, const TRect& ARect, const TBitmap& Bitmap, uint8_t Op
     Graphics.Flush(Gdiplus::FlushIntentionSync);
 }
 
-void GdiDrawBitmap(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, uint8_t Opacity, bool HighQualityMode,
+void GdiDrawBitmap(TCanvas& Canvas,
+                   const TRect& ARect,
+                   TGraphic* Graphic,
+                   uint8_t Opacity,
+                   bool HighQualityMode,
                    bool Tile) {
     if (!Graphic)
         return;
@@ -186,15 +205,18 @@ void GdiDrawBitmap(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, uint8
     Canvas.Changed();
 }
 
-void CopyRectOpacity(TCanvas& Canvas, const TRect& DestRect, TCanvas& SourceCanvas, const TRect& SourceRect,
+void CopyRectOpacity(TCanvas& Canvas,
+                     const TRect& DestRect,
+                     TCanvas& SourceCanvas,
+                     const TRect& SourceRect,
                      uint8_t Opacity) {
     Canvas.Changing();
     HDC Dest = Canvas.Handle();
     HDC Source = SourceCanvas.Handle();
     ::GdiFlush();
     const BLENDFUNCTION Blend{AC_SRC_OVER, 0, Opacity, 0};
-    ::AlphaBlend(Dest, DestRect.left, DestRect.top, RectWidth(DestRect), RectHeight(DestRect), Source,
-                 SourceRect.left, SourceRect.top, RectWidth(SourceRect), RectHeight(SourceRect), Blend);
+    ::AlphaBlend(Dest, DestRect.left, DestRect.top, RectWidth(DestRect), RectHeight(DestRect), Source, SourceRect.left,
+                 SourceRect.top, RectWidth(SourceRect), RectHeight(SourceRect), Blend);
     Canvas.Changed();
 }
 

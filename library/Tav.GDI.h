@@ -34,16 +34,27 @@ void DrawGraphicOpacity(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, 
 // 32-bit pixels are read as their alpha format says (premultiplied, straight, or no alpha). Below full Opacity
 // the alpha is scaled; Tile mirrors the picture at its edges so that scaling does not fade them. A rectangle whose
 // right is left of its left (or bottom above top) mirrors the picture. Nothing for an empty bitmap.
-void GdiDrawBitmap(HDC DC, const TRect& ARect, const TBitmap& Bitmap, uint8_t Opacity = 255,
-                   bool HighQualityMode = false, bool Tile = false);
+void GdiDrawBitmap(HDC DC,
+                   const TRect& ARect,
+                   const TBitmap& Bitmap,
+                   uint8_t Opacity = 255,
+                   bool HighQualityMode = false,
+                   bool Tile = false);
 // The same on a canvas, for any graphic (converted with AssignGraphicToBitmap first); fires the canvas's
 // Changed afterwards.
-void GdiDrawBitmap(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, uint8_t Opacity = 255,
-                   bool HighQualityMode = false, bool Tile = false);
+void GdiDrawBitmap(TCanvas& Canvas,
+                   const TRect& ARect,
+                   TGraphic* Graphic,
+                   uint8_t Opacity = 255,
+                   bool HighQualityMode = false,
+                   bool Tile = false);
 
 // AlphaBlend of SourceRect of SourceCanvas onto DestRect of Canvas with constant alpha Opacity (no per-pixel
 // alpha): 0 leaves the destination as it is, 255 copies.
-void CopyRectOpacity(TCanvas& Canvas, const TRect& DestRect, TCanvas& SourceCanvas, const TRect& SourceRect,
+void CopyRectOpacity(TCanvas& Canvas,
+                     const TRect& DestRect,
+                     TCanvas& SourceCanvas,
+                     const TRect& SourceRect,
                      uint8_t Opacity);
 
 }  // namespace Tav::GDI

@@ -27,7 +27,9 @@ int ToIntClamped(double Value) {
     return int(Value);
 }
 
-int Trunc(double Value) { return ToIntClamped(std::trunc(Value)); }
+int Trunc(double Value) {
+    return ToIntClamped(std::trunc(Value));
+}
 
 // Nearest, ties to even, whatever the floating-point rounding mode.
 int Round(double Value) {
@@ -39,7 +41,9 @@ int Round(double Value) {
     return ToIntClamped(Result);
 }
 
-TRect Shrunk(const TRect& R, int By) { return TRect{R.left + By, R.top + By, R.right - By, R.bottom - By}; }
+TRect Shrunk(const TRect& R, int By) {
+    return TRect{R.left + By, R.top + By, R.right - By, R.bottom - By};
+}
 
 // The offset that aligns an extent ending at ExtentEnd within an area ending at AreaEnd.
 int AlignOffset(uint8_t Align, int AreaEnd, int ExtentEnd, float Divisor) {
@@ -162,8 +166,8 @@ std::vector<TRect> ComputeDrawRects(TSize ImageSize, const TRect& Area, const TD
         Result.reserve(size_t(Rows) * size_t(Columns));
         for (int I = 0; I < Rows; ++I)
             for (int J = 0; J < Columns; ++J)
-                Result.push_back(TRect{R.left + J * TileW, R.top + I * TileH, R.right + J * TileW,
-                                       R.bottom + I * TileH});
+                Result.push_back(
+                    TRect{R.left + J * TileW, R.top + I * TileH, R.right + J * TileW, R.bottom + I * TileH});
         if (Result.empty())
             return Result;
         ExtentEnd = TPoint{Result.back().right, Result.back().bottom};
@@ -178,13 +182,22 @@ std::vector<TRect> ComputeDrawRects(TSize ImageSize, const TRect& Area, const TD
     return Result;
 }
 
-void DrawGraphicInRect(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, TDrawMode Mode, int Margin,
-                       bool ThroughAlphaBitmap, uint8_t Opacity) {
+void DrawGraphicInRect(TCanvas& Canvas,
+                       const TRect& ARect,
+                       TGraphic* Graphic,
+                       TDrawMode Mode,
+                       int Margin,
+                       bool ThroughAlphaBitmap,
+                       uint8_t Opacity) {
     DrawGraphicInRect(Canvas, ARect, Graphic, DrawModeToSettings(Mode, Margin), ThroughAlphaBitmap, Opacity);
 }
 
-void DrawGraphicInRect(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, const TDrawModeSettings& Settings,
-                       bool ThroughAlphaBitmap, uint8_t Opacity) {
+void DrawGraphicInRect(TCanvas& Canvas,
+                       const TRect& ARect,
+                       TGraphic* Graphic,
+                       const TDrawModeSettings& Settings,
+                       bool ThroughAlphaBitmap,
+                       uint8_t Opacity) {
     if (!Graphic)
         return;
     const std::vector<TRect> Rects = ComputeDrawRects(TSize{Graphic->Width(), Graphic->Height()}, ARect, Settings);

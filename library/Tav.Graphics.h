@@ -18,8 +18,16 @@ using Platform::Graphics::TRect;
 using Platform::Graphics::TSize;
 
 enum class TDrawMode : uint8_t { Fill, Fit, Stretch, Center, CenterFill, Center3Fill, CenterFit, Normal, Tile };
-PLATFORM_ENUM_INFO(TDrawMode, L"Fill", L"Fit", L"Stretch", L"Center", L"CenterFill", L"Center3Fill", L"CenterFit",
-                   L"Normal", L"Tile")
+PLATFORM_ENUM_INFO(TDrawMode,
+                   L"Fill",
+                   L"Fit",
+                   L"Stretch",
+                   L"Center",
+                   L"CenterFill",
+                   L"Center3Fill",
+                   L"CenterFit",
+                   L"Normal",
+                   L"Tile")
 
 struct TPointF {
     float X = 0;
@@ -58,9 +66,18 @@ std::vector<TRect> ComputeDrawRects(TSize ImageSize, const TRect& Area, const TD
 // Draws Graphic into ARect by draw mode, with Margin as the outer margin. ThroughAlphaBitmap composes the picture
 // on a transparent bitmap of ARect's size first, so that nothing spills outside ARect and a picture without alpha
 // comes out opaque; the result is blended with Opacity either way. Nothing for no graphic.
-void DrawGraphicInRect(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, TDrawMode Mode, int Margin = 0,
-                       bool ThroughAlphaBitmap = false, uint8_t Opacity = 255);
-void DrawGraphicInRect(TCanvas& Canvas, const TRect& ARect, TGraphic* Graphic, const TDrawModeSettings& Settings,
-                       bool ThroughAlphaBitmap = false, uint8_t Opacity = 255);
+void DrawGraphicInRect(TCanvas& Canvas,
+                       const TRect& ARect,
+                       TGraphic* Graphic,
+                       TDrawMode Mode,
+                       int Margin = 0,
+                       bool ThroughAlphaBitmap = false,
+                       uint8_t Opacity = 255);
+void DrawGraphicInRect(TCanvas& Canvas,
+                       const TRect& ARect,
+                       TGraphic* Graphic,
+                       const TDrawModeSettings& Settings,
+                       bool ThroughAlphaBitmap = false,
+                       uint8_t Opacity = 255);
 
 }  // namespace Tav::Graphics

@@ -36,36 +36,35 @@ void TAnimationThread::Execute() {
 
 const TClassInfo& FXAnimationController::StaticClassInfo() {
     using C = FXAnimationController;
-    static const TClassInfo Info(TClassInfoBuilder<C>()
-                                     .Property(L"Delay", &C::Delay, &C::SetDelay)
-                                     .Default(0.0)
-                                     .Property(L"DelayMaxSegment", &C::DelayMaxSegment, &C::SetDelayMaxSegment)
-                                     .Default(2)
-                                     .Property(L"Duration", &C::Duration, &C::SetDuration)
-                                     .Property(L"Kind", &C::Kind, &C::SetKind)
-                                     .Property(L"Inverse", &C::Inverse, &C::SetInverse)
-                                     .Default(false)
-                                     .Property(L"Steps", &C::Steps, &C::SetSteps)
-                                     .Property(L"LatencyAdjustments", &C::LatencyAdjustments,
-                                               &C::SetLatencyAdjustments)
-                                     .Default(false)
-                                     .Property(L"LatencyCanSkipSteps", &C::LatencyCanSkipSteps,
-                                               &C::SetLatencyCanSkipSteps)
-                                     .Default(true)
-                                     .Property(L"StartFromCurrent", &C::StartFromCurrent, &C::SetStartFromCurrent)
-                                     .Property(L"Loop", &C::Loop, &C::SetLoop)
-                                     .Default(false)
-                                     .Property(L"LoopInverse", &C::LoopInverse, &C::SetLoopInverse)
-                                     .Default(false)
-                                     .Property(L"LoopDelay", &C::LoopDelay, &C::SetLoopDelay)
-                                     .Default(false)
-                                     .Property(L"PropertyName", &C::PropertyName, &C::SetPropertyName)
-                                     .Property(L"Component", &C::Component, &C::SetComponent)
-                                     .Property(L"Percent", &C::Percent)
-                                     .Property(L"OnStart", &C::OnStart, &C::SetOnStart)
-                                     .Property(L"OnFinish", &C::OnFinish, &C::SetOnFinish)
-                                     .Property(L"OnLoop", &C::OnLoop, &C::SetOnLoop)
-                                     .Property(L"OnStep", &C::OnStep, &C::SetOnStep));
+    static const TClassInfo Info(
+        TClassInfoBuilder<C>()
+            .Property(L"Delay", &C::Delay, &C::SetDelay)
+            .Default(0.0)
+            .Property(L"DelayMaxSegment", &C::DelayMaxSegment, &C::SetDelayMaxSegment)
+            .Default(2)
+            .Property(L"Duration", &C::Duration, &C::SetDuration)
+            .Property(L"Kind", &C::Kind, &C::SetKind)
+            .Property(L"Inverse", &C::Inverse, &C::SetInverse)
+            .Default(false)
+            .Property(L"Steps", &C::Steps, &C::SetSteps)
+            .Property(L"LatencyAdjustments", &C::LatencyAdjustments, &C::SetLatencyAdjustments)
+            .Default(false)
+            .Property(L"LatencyCanSkipSteps", &C::LatencyCanSkipSteps, &C::SetLatencyCanSkipSteps)
+            .Default(true)
+            .Property(L"StartFromCurrent", &C::StartFromCurrent, &C::SetStartFromCurrent)
+            .Property(L"Loop", &C::Loop, &C::SetLoop)
+            .Default(false)
+            .Property(L"LoopInverse", &C::LoopInverse, &C::SetLoopInverse)
+            .Default(false)
+            .Property(L"LoopDelay", &C::LoopDelay, &C::SetLoopDelay)
+            .Default(false)
+            .Property(L"PropertyName", &C::PropertyName, &C::SetPropertyName)
+            .Property(L"Component", &C::Component, &C::SetComponent)
+            .Property(L"Percent", &C::Percent)
+            .Property(L"OnStart", &C::OnStart, &C::SetOnStart)
+            .Property(L"OnFinish", &C::OnFinish, &C::SetOnFinish)
+            .Property(L"OnLoop", &C::OnLoop, &C::SetOnLoop)
+            .Property(L"OnStep", &C::OnStep, &C::SetOnStep));
     return Info;
 }
 
@@ -323,7 +322,8 @@ void FXAnimationController::ExecuteAnimation() {
                     const int64_t Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::chrono::steady_clock::now() - StepTime)
                                                 .count();
-                    const FXLatencyStep Adjusted = AdjustForLatency(Step, Total, SleepMs, Elapsed, FLatencyCanSkipSteps);
+                    const FXLatencyStep Adjusted =
+                        AdjustForLatency(Step, Total, SleepMs, Elapsed, FLatencyCanSkipSteps);
                     FStepValue = Adjusted.StepValue;
                     Pause = Adjusted.Pause;
                 }
@@ -394,8 +394,7 @@ void FXIntAnim::ExecuteAnimation() {
 }
 
 void FXIntAnim::DoStepValue() {
-    const int Value =
-        IntAnimationStep(Kind(), StepValue(), TotalStep(), FStartValue, FEndValue, FDelta, Inverse());
+    const int Value = IntAnimationStep(Kind(), StepValue(), TotalStep(), FStartValue, FEndValue, FDelta, Inverse());
     FCurrentValue = Value;
     if (!ComponentBased)
         return;

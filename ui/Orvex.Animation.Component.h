@@ -147,7 +147,7 @@ protected:
     // first in its destructor, like TThread's TerminateAndWait.
     void FinishWorker();
 
-    TTypeKinds ValueKinds = 0;               // property kinds this class can animate
+    TTypeKinds ValueKinds = 0;                // property kinds this class can animate
     std::atomic<bool> ComponentBased{false};  // a target component was set when the run started
 
 private:

@@ -123,7 +123,12 @@ FXLatencyStep AdjustForLatency(int StepValue, int TotalStep, int SleepStep, int6
     return Result;
 }
 
-int IntAnimationStep(FXAnimationKind Kind, int Step, int StepCount, int StartValue, int EndValue, int Delta,
+int IntAnimationStep(FXAnimationKind Kind,
+                     int Step,
+                     int StepCount,
+                     int StartValue,
+                     int EndValue,
+                     int Delta,
                      bool Inverse) {
     const int64_t Base = Inverse ? EndValue : StartValue;
     const int64_t D = Inverse ? -int64_t(Delta) : int64_t(Delta);

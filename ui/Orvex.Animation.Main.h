@@ -169,7 +169,12 @@ private:
 
 // base + Trunc(easing value) for an integer animation: from StartValue by Delta, or with Inverse from EndValue
 // back by -Delta. Both families compute their integer steps with it.
-int IntAnimationStep(FXAnimationKind Kind, int Step, int StepCount, int StartValue, int EndValue, int Delta,
+int IntAnimationStep(FXAnimationKind Kind,
+                     int Step,
+                     int StepCount,
+                     int StartValue,
+                     int EndValue,
+                     int Delta,
                      bool Inverse);
 
 }  // namespace Orvex::Animation::Main

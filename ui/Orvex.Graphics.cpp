@@ -1,12 +1,13 @@
 #include "Orvex.Graphics.h"
 
-#include <objidl.h>
 #include <gdiplus.h>
+#include <objidl.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Orvex.StringUtils.h"
+#include "Orvex.ThemeManager.h"
 #include "Platform.Imaging.h"
 #include "Platform.SysUtils.h"
 
@@ -25,7 +26,9 @@ using Platform::Imaging::GdiPlusSession;
 
 namespace {
 
-TRect Shrunk(const TRect& R, int By) { return TRect{R.left + By, R.top + By, R.right - By, R.bottom - By}; }
+TRect Shrunk(const TRect& R, int By) {
+    return TRect{R.left + By, R.top + By, R.right - By, R.bottom - By};
+}
 
 // Margin and Auto, as drawing and measuring both apply them first.
 void Prepare(TCanvas& Canvas, TRect& ARect, const std::wstring& Text, FXTextFlags& Flags, int Margin) {
@@ -127,26 +130,12 @@ void DrawDirect(TCanvas& Canvas, TDraw Draw) {
     Canvas.Changed();
 }
 
-TRect Moved(const TRect& R, int DX, int DY) { return TRect{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY}; }
-
-Gdiplus::Rect ToGdiRect(const TRect& R) { return Gdiplus::Rect(R.left, R.top, RectWidth(R), RectHeight(R)); }
-
-int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Found) {
-    *reinterpret_cast<bool*>(Found) = true;
-    return 0;
+TRect Moved(const TRect& R, int DX, int DY) {
+    return TRect{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY};
 }
 
-bool FontInstalled(const wchar_t* Name) {
-    HDC DC = ::GetDC(nullptr);
-    if (!DC)
-        return false;
-    LOGFONTW Query{};
-    Query.lfCharSet = DEFAULT_CHARSET;
-    ::lstrcpynW(Query.lfFaceName, Name, LF_FACESIZE);
-    bool Found = false;
-    ::EnumFontFamiliesExW(DC, &Query, FontFound, reinterpret_cast<LPARAM>(&Found), 0);
-    ::ReleaseDC(nullptr, DC);
-    return Found;
+Gdiplus::Rect ToGdiRect(const TRect& R) {
+    return Gdiplus::Rect(R.left, R.top, RectWidth(R), RectHeight(R));
 }
 
 }  // namespace
@@ -265,19 +254,14 @@ int FitFontHeight(TCanvas& Canvas, const std::wstring& Text, int Width, int Heig
     return Font.Height();
 }
 
-std::wstring IconFontName() {
-    // TEMPORARY: the theme manager's IconFont (same rule) once Orvex.ThemeManager exists; the choice is made once,
-    // as fonts do not come and go while the program runs.
-    static const std::wstring Name =
-        FontInstalled(L"Segoe Fluent Icons") ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
-    return Name;
-}
-
 void DrawGlyphText(TCanvas& Canvas, const std::wstring& Glyphs, TColor Color, const TRect& ARect) {
-    DrawGlyphText(Canvas, Glyphs, Color, ARect, IconFontName());
+    DrawGlyphText(Canvas, Glyphs, Color, ARect, Orvex::ThemeManager::ThemeManager().IconFont());
 }
 
-void DrawGlyphText(TCanvas& Canvas, const std::wstring& Glyphs, TColor Color, const TRect& ARect,
+void DrawGlyphText(TCanvas& Canvas,
+                   const std::wstring& Glyphs,
+                   TColor Color,
+                   const TRect& ARect,
                    const std::wstring& FontName) {
     if (Glyphs.empty())
         return;
@@ -314,8 +298,7 @@ void DrawBorder(TCanvas& Canvas, const TRect& ARect, TColor Color, uint8_t Thick
 
 // ---------------------------------------------------------------------------------------------------------------
 
-void GdiRoundRect(Gdiplus::Graphics& Graphics, const TRoundRect& RoundRect, Gdiplus::Brush* Brush,
-                  Gdiplus::Pen* Pen) {
+void GdiRoundRect(Gdiplus::Graphics& Graphics, const TRoundRect& RoundRect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen) {
     if (!Brush && !Pen)
         return;
     const int L = RoundRect.Left(), T = RoundRect.Top(), R = RoundRect.Right(), B = RoundRect.Bottom();
@@ -356,7 +339,10 @@ void GdiFillRect(Gdiplus::Graphics& Graphics, const TRect& ARect, FXAlphaColor C
     Graphics.FillRectangle(&Brush, ToGdiRect(ARect));
 }
 
-void GdiRoundRect(TCanvas& Canvas, const TRoundRect& RoundRect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen,
+void GdiRoundRect(TCanvas& Canvas,
+                  const TRoundRect& RoundRect,
+                  Gdiplus::Brush* Brush,
+                  Gdiplus::Pen* Pen,
                   bool ThroughAlphaBitmap) {
     if (!Brush && !Pen)
         return;
@@ -371,7 +357,10 @@ void GdiRoundRect(TCanvas& Canvas, const TRoundRect& RoundRect, Gdiplus::Brush* 
     });
 }
 
-void GdiRectangle(TCanvas& Canvas, const TRect& ARect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen,
+void GdiRectangle(TCanvas& Canvas,
+                  const TRect& ARect,
+                  Gdiplus::Brush* Brush,
+                  Gdiplus::Pen* Pen,
                   bool ThroughAlphaBitmap) {
     if (!Brush && !Pen)
         return;
@@ -404,9 +393,8 @@ void GdiFillRect(TCanvas& Canvas, const TRect& ARect, FXAlphaColor Color, bool T
         DrawDirect(Canvas, [&](Gdiplus::Graphics& G) { GdiFillRect(G, ARect, Color); });
         return;
     }
-    DrawThroughAlphaBitmap(Canvas, ARect, 0, [&](Gdiplus::Graphics& G, int DX, int DY) {
-        GdiFillRect(G, Moved(ARect, DX, DY), Color);
-    });
+    DrawThroughAlphaBitmap(Canvas, ARect, 0,
+                           [&](Gdiplus::Graphics& G, int DX, int DY) { GdiFillRect(G, Moved(ARect, DX, DY), Color); });
 }
 
 }  // namespace Orvex::Graphics

@@ -55,23 +55,25 @@ void DrawTextRect(TCanvas& Canvas, TRect ARect, const std::wstring& Text, FXText
 // without it the margin-shrunk rectangle.
 TRect MeasureTextRect(TCanvas& Canvas, TRect ARect, const std::wstring& Text, FXTextFlags Flags, int Margin = 0);
 // The lines of Text laid out in ARect's width: CR, LF, CR LF and LF CR each break a line; words move to the next
-// line when they do not fit; a word wider than the rectangle stands alone on its line, unbroken. Every line but
-// the last of a paragraph keeps the space after its last word.
+// line when they do not fit; a word wider than the rectangle stands alone on its line, unbroken. A line that
+// wrapping ended keeps the space after its last word.
 std::vector<std::wstring> WrapTextLines(TCanvas& Canvas, const std::wstring& Text, const TRect& ARect);
 // The line's text height; an empty line is as high as "|".
 int GetLineHeight(TCanvas& Canvas, const std::wstring& Line);
-// The font height (negative: character height in pixels) at which Text fits Width x Height, tried from -11
-// upwards and then back down; 1 when nothing fits, 0 for empty text. The canvas's font keeps that height.
+// The font height (negative: character height in pixels) at which Text fits Width x Height: the font grows from
+// height -11 while the text stays inside, then shrinks until it fits; 1 when nothing fits, 0 for empty text. The
+// canvas's font keeps that height.
 int FitFontHeight(TCanvas& Canvas, const std::wstring& Text, int Width, int Height);
 
 // Each character of Glyphs drawn over the others, centred in ARect, in FontName at the height that fits the first
 // glyph, in Color with a clear brush. The canvas's font is put back afterwards.
-void DrawGlyphText(TCanvas& Canvas, const std::wstring& Glyphs, TColor Color, const TRect& ARect,
+void DrawGlyphText(TCanvas& Canvas,
+                   const std::wstring& Glyphs,
+                   TColor Color,
+                   const TRect& ARect,
                    const std::wstring& FontName);
-// The same in the theme's icon font.
+// The same in the theme manager's icon font.
 void DrawGlyphText(TCanvas& Canvas, const std::wstring& Glyphs, TColor Color, const TRect& ARect);
-// The icon font the framework draws glyphs with.
-std::wstring IconFontName();
 
 // ---------------------------------------------------------------------------------------------------------------
 // An outline of ARect's size drawn from the canvas's origin (ARect's position is not used) with a solid pen of
@@ -94,15 +96,20 @@ struct TLine {
 };
 
 // Four quarter-ellipse corners, each of its own size (a size of 0 or less is a square corner).
-void GdiRoundRect(Gdiplus::Graphics& Graphics, const TRoundRect& RoundRect, Gdiplus::Brush* Brush,
-                  Gdiplus::Pen* Pen);
+void GdiRoundRect(Gdiplus::Graphics& Graphics, const TRoundRect& RoundRect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen);
 void GdiRectangle(Gdiplus::Graphics& Graphics, const TRect& ARect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen);
 void GdiLine(Gdiplus::Graphics& Graphics, const TLine& Line, Gdiplus::Pen* Pen);
 void GdiFillRect(Gdiplus::Graphics& Graphics, const TRect& ARect, FXAlphaColor Color);
 
-void GdiRoundRect(TCanvas& Canvas, const TRoundRect& RoundRect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen,
+void GdiRoundRect(TCanvas& Canvas,
+                  const TRoundRect& RoundRect,
+                  Gdiplus::Brush* Brush,
+                  Gdiplus::Pen* Pen,
                   bool ThroughAlphaBitmap = true);
-void GdiRectangle(TCanvas& Canvas, const TRect& ARect, Gdiplus::Brush* Brush, Gdiplus::Pen* Pen,
+void GdiRectangle(TCanvas& Canvas,
+                  const TRect& ARect,
+                  Gdiplus::Brush* Brush,
+                  Gdiplus::Pen* Pen,
                   bool ThroughAlphaBitmap = true);
 void GdiLine(TCanvas& Canvas, const TLine& Line, Gdiplus::Pen* Pen, bool ThroughAlphaBitmap = true);
 // Through a bitmap of the rectangle's own size.

@@ -182,9 +182,8 @@ TEST(AnimationPlan, DelayIsSleptInTheLongestSlicesThatDivideIt) {
         FXDelayPlan Expected;
     };
     const Case Cases[] = {
-        {0.25f, 2, {10, 25}},  {1.0f, 2, {100, 10}}, {0.123f, 2, {1, 123}}, {0.5f, 2, {100, 5}},
-        {0.05f, 2, {10, 5}},   {1.0f, 0, {1, 1000}}, {2.0f, 3, {1000, 2}},  {1.0f, 20, {1000, 1}},
-        {0.0f, 2, {1, 0}},     {-1.0f, 2, {1, 0}},
+        {0.25f, 2, {10, 25}}, {1.0f, 2, {100, 10}}, {0.123f, 2, {1, 123}}, {0.5f, 2, {100, 5}}, {0.05f, 2, {10, 5}},
+        {1.0f, 0, {1, 1000}}, {2.0f, 3, {1000, 2}}, {1.0f, 20, {1000, 1}}, {0.0f, 2, {1, 0}},   {-1.0f, 2, {1, 0}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Delay) + " s, max segment " + std::to_string(C.MaxSegment));
@@ -274,8 +273,8 @@ TEST(AnimationSettings, PublishedPropertiesAreSetByNameAsAFormFileDoes) {
     EXPECT_EQ(Anim.Delay(), 0.25f);
 
     // Stored defaults, so that a form file leaves out what the constructor already gives.
-    for (const wchar_t* Name : {L"Delay", L"DelayMaxSegment", L"Inverse", L"LatencyAdjustments",
-                                L"LatencyCanSkipSteps", L"Loop", L"LoopInverse", L"LoopDelay"}) {
+    for (const wchar_t* Name : {L"Delay", L"DelayMaxSegment", L"Inverse", L"LatencyAdjustments", L"LatencyCanSkipSteps",
+                                L"Loop", L"LoopInverse", L"LoopDelay"}) {
         FXIntAnim Fresh(nullptr);
         const TPropInfo* Info = GetPropInfo(&Fresh, Name);
         ASSERT_NE(Info, nullptr) << Name;

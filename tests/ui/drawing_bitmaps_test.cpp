@@ -1,0 +1,562 @@
+// The framework's picture and shape helpers, checked pixel by pixel on memory bitmaps: anti-aliased GDI+ shapes
+// through alpha bitmaps, borders, opacity copies, GDI+ bitmap drawing, pictures placed by draw mode, and PNGs
+// turned into bitmaps with their alpha.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <gdiplus.h>
+#include <objidl.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Orvex.Graphics.h"
+#include "Orvex.VarHelpers.h"
+#include "Platform.Graphics.h"
+#include "Platform.Imaging.h"
+
+using namespace Orvex::Graphics;
+using Orvex::Types::FXAlphaColor;
+using Orvex::VarHelpers::AssignPngToBitmap;
+using Orvex::VarHelpers::DrawGraphicOpacity;
+using Orvex::VarHelpers::GdiDrawBitmap;
+using Platform::Graphics::MakeColor;
+using Platform::Graphics::TAlphaFormat;
+using Platform::Graphics::TBrushStyle;
+using Platform::Graphics::TPixelFormat;
+using Platform::Imaging::TPngImage;
+
+namespace {
+
+constexpr TColor White = 0xFFFFFF;
+
+struct TPixel {
+    int B, G, R, A;
+};
+TPixel PixelAt(const TBitmap& Bitmap, int X, int Y) {
+    const auto* Row = static_cast<const uint8_t*>(Bitmap.ScanLine(Y));
+    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
+    const uint8_t* P = Row + X * Bpp;
+    return {P[0], P[1], P[2], Bpp == 4 ? P[3] : 255};
+}
+void SetPixelAt(TBitmap& Bitmap, int X, int Y, TPixel Value) {
+    auto* Row = static_cast<uint8_t*>(Bitmap.ScanLine(Y));
+    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
+    uint8_t* P = Row + X * Bpp;
+    P[0] = uint8_t(Value.B);
+    P[1] = uint8_t(Value.G);
+    P[2] = uint8_t(Value.R);
+    if (Bpp == 4)
+        P[3] = uint8_t(Value.A);
+}
+TColor ColorAt(const TBitmap& Bitmap, int X, int Y) {
+    const TPixel P = PixelAt(Bitmap, X, Y);
+    return MakeColor(uint8_t(P.R), uint8_t(P.G), uint8_t(P.B));
+}
+std::string PixelText(TPixel P) {
+    return "(r " + std::to_string(P.R) + ", g " + std::to_string(P.G) + ", b " + std::to_string(P.B) + ", a " +
+           std::to_string(P.A) + ")";
+}
+void ExpectColor(const TBitmap& Bitmap, int X, int Y, int R, int G, int B, int Tolerance, const char* What) {
+    const TPixel P = PixelAt(Bitmap, X, Y);
+    EXPECT_NEAR(P.R, R, Tolerance) << What << " at " << X << "," << Y << " " << PixelText(P);
+    EXPECT_NEAR(P.G, G, Tolerance) << What << " at " << X << "," << Y << " " << PixelText(P);
+    EXPECT_NEAR(P.B, B, Tolerance) << What << " at " << X << "," << Y << " " << PixelText(P);
+}
+
+// A back buffer as the controls have one: 32 bits, no alpha, filled with one colour.
+std::unique_ptr<TBitmap> Buffer(int Width, int Height, TColor Color = White) {
+    auto B = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf32bit);
+    B->Canvas().Brush().SetStyle(TBrushStyle::bsSolid);
+    B->Canvas().Brush().SetColor(Color);
+    B->Canvas().FillRect(TRect{0, 0, Width, Height});
+    return B;
+}
+std::unique_ptr<TBitmap> Solid24(int Width, int Height, TColor Color) {
+    auto B = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
+    B->Canvas().Brush().SetColor(Color);
+    B->Canvas().FillRect(TRect{0, 0, Width, Height});
+    return B;
+}
+
+bool Unchanged(const TBitmap& Bitmap, const TBitmap& Before, const TRect& Area) {
+    for (int Y = Area.top; Y < Area.bottom; ++Y)
+        for (int X = Area.left; X < Area.right; ++X)
+            if (ColorAt(Bitmap, X, Y) != ColorAt(Before, X, Y))
+                return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Minimal PNG files built in memory, so that every colour type is covered without fixture files.
+void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+        Out.push_back(uint8_t(V >> Shift));
+}
+void PutChunk(std::vector<uint8_t>& Out, const char* Type, const std::vector<uint8_t>& Data) {
+    PutU32(Out, uint32_t(Data.size()));
+    std::vector<uint8_t> Body(Type, Type + 4);
+    Body.insert(Body.end(), Data.begin(), Data.end());
+    Out.insert(Out.end(), Body.begin(), Body.end());
+    PutU32(Out, uint32_t(crc32(0, Body.data(), uInt(Body.size()))));
+}
+std::vector<uint8_t> MakePng(int Width,
+                             int Height,
+                             uint8_t ColorType,
+                             const std::vector<uint8_t>& Samples,
+                             const std::vector<uint8_t>& Palette = {},
+                             const std::vector<uint8_t>& Alphas = {}) {
+    std::vector<uint8_t> Out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> Header;
+    PutU32(Header, uint32_t(Width));
+    PutU32(Header, uint32_t(Height));
+    Header.insert(Header.end(), {8, ColorType, 0, 0, 0});
+    PutChunk(Out, "IHDR", Header);
+    if (!Palette.empty())
+        PutChunk(Out, "PLTE", Palette);
+    if (!Alphas.empty())
+        PutChunk(Out, "tRNS", Alphas);
+    const size_t RowBytes = Samples.size() / size_t(Height);
+    std::vector<uint8_t> Raw;
+    for (int Y = 0; Y < Height; ++Y) {
+        Raw.push_back(0);  // no filter
+        Raw.insert(Raw.end(), Samples.begin() + Y * RowBytes, Samples.begin() + (Y + 1) * RowBytes);
+    }
+    uLongf Size = compressBound(uLong(Raw.size()));
+    std::vector<uint8_t> Packed(Size);
+    compress(Packed.data(), &Size, Raw.data(), uLong(Raw.size()));
+    Packed.resize(Size);
+    PutChunk(Out, "IDAT", Packed);
+    PutChunk(Out, "IEND", {});
+    return Out;
+}
+std::unique_ptr<TPngImage> LoadPng(std::vector<uint8_t> Bytes) {
+    auto Png = std::make_unique<TPngImage>();
+    Png->LoadFromBytes(std::move(Bytes));
+    return Png;
+}
+
+// Whether this system's GDI+ anti-aliases at all (some replacements of it draw hard edges in every smoothing
+// mode); where it does not, the blend checks have nothing to measure.
+bool RendererAntiAliases() {
+    TBitmap Probe;
+    CreateAlphaBitmap(Probe, 20, 20);
+    {
+        Gdiplus::Bitmap Surface(20, 20, Probe.BytesPerScanLine(), PixelFormat32bppPARGB,
+                                static_cast<BYTE*>(Probe.ScanLine(0)));
+        Gdiplus::Graphics Graphics(&Surface);
+        Graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        Gdiplus::SolidBrush Brush(Gdiplus::Color(255, 0, 0, 0));
+        Graphics.FillEllipse(&Brush, 1.3f, 1.3f, 17.0f, 17.0f);
+    }
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 20; ++X) {
+            const int A = PixelAt(Probe, X, Y).A;
+            if (A > 0 && A < 255)
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(CreateAlphaBitmap, GivesAFullyTransparentPremultipliedBitmap) {
+    TBitmap B(6, 4, TPixelFormat::pf24bit);
+    B.Canvas().Brush().SetColor(0x123456);
+    B.Canvas().FillRect(TRect{0, 0, 6, 4});
+    CreateAlphaBitmap(B, 6, 4);  // same size: the old picture must not survive
+    EXPECT_EQ(B.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(B.AlphaFormat(), TAlphaFormat::afPremultiplied);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 6; ++X) {
+            const TPixel P = PixelAt(B, X, Y);
+            ASSERT_TRUE(P.B == 0 && P.G == 0 && P.R == 0 && P.A == 0) << X << "," << Y;
+        }
+    CreateAlphaBitmap(B, -3, 5);
+    EXPECT_EQ(B.Width(), 0);
+    EXPECT_EQ(B.Height(), 5);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A filled rounded rectangle through the alpha bitmap: corners outside the radius keep the background, the inside
+// gets the fill, and the edge pixels are blends of the two.
+TEST(GdiRoundRect, FillsInsideTheCornersWithAntiAliasedEdges) {
+    for (bool Through : {true, false}) {
+        SCOPED_TRACE(Through ? "through an alpha bitmap" : "directly");
+        auto B = Buffer(60, 60);
+        const auto Brush = FXAlphaColor::Make(MakeColor(0, 0, 255)).MakeSolidBrush();
+        GdiRoundRect(B->Canvas(), TRoundRect(TRect{10, 10, 50, 50}, 20), Brush.get(), nullptr, Through);
+
+        ExpectColor(*B, 30, 30, 0, 0, 255, 0, "centre");
+        ExpectColor(*B, 20, 20, 0, 0, 255, 0, "inside the corner circle");
+        ExpectColor(*B, 30, 11, 0, 0, 255, 0, "top edge, middle");
+        for (auto [X, Y] : {std::pair{10, 10}, {11, 11}, {13, 12}, {48, 11}, {11, 48}, {48, 48}})
+            ExpectColor(*B, X, Y, 255, 255, 255, 0, "corner outside the radius");
+        for (auto [X, Y] : {std::pair{5, 30}, {55, 30}, {30, 5}, {30, 55}, {0, 0}, {59, 59}})
+            ExpectColor(*B, X, Y, 255, 255, 255, 0, "outside the shape");
+
+        if (!RendererAntiAliases())
+            continue;
+        // Along the corner's diagonal the colour passes through blends of white and blue.
+        int Blends = 0;
+        for (int I = 10; I < 20; ++I) {
+            const TPixel P = PixelAt(*B, I, I);
+            if (P.R > 20 && P.R < 235) {
+                ++Blends;
+                EXPECT_NEAR(P.R, P.G, 2) << "a blend of white and blue at " << I << " " << PixelText(P);
+                EXPECT_GE(P.B, 250) << PixelText(P);
+            }
+        }
+        EXPECT_GE(Blends, 1);
+    }
+}
+
+TEST(GdiRoundRect, EachCornerHasItsOwnSize) {
+    auto B = Buffer(40, 40);
+    const auto Brush = FXAlphaColor::Make(MakeColor(200, 0, 0)).MakeSolidBrush();
+    TRoundRect R(TRect{0, 0, 40, 40}, 0);
+    R.RoundTR = 20;
+    R.RoundBR = 20;
+    GdiRoundRect(B->Canvas(), R, Brush.get(), nullptr);
+    ExpectColor(*B, 0, 0, 200, 0, 0, 60, "square top-left");
+    ExpectColor(*B, 1, 38, 200, 0, 0, 0, "square bottom-left");
+    ExpectColor(*B, 39, 0, 255, 255, 255, 0, "round top-right");
+    ExpectColor(*B, 38, 38, 255, 255, 255, 0, "round bottom-right");
+}
+
+TEST(GdiRoundRect, OutlinesWithThePenAndFillsNothingWithoutBrush) {
+    auto B = Buffer(60, 60);
+    const auto Pen = FXAlphaColor::Make(MakeColor(0, 128, 0)).MakePen(2);
+    GdiRoundRect(B->Canvas(), TRoundRect(TRect{10, 10, 50, 50}, 8), nullptr, Pen.get());
+    ExpectColor(*B, 30, 30, 255, 255, 255, 0, "inside stays");
+    ExpectColor(*B, 30, 10, 0, 128, 0, 40, "top outline");
+    ExpectColor(*B, 10, 30, 0, 128, 0, 40, "left outline");
+    ExpectColor(*B, 30, 50, 0, 128, 0, 40, "bottom outline");
+    ExpectColor(*B, 30, 6, 255, 255, 255, 0, "beyond the pen");
+    ExpectColor(*B, 30, 54, 255, 255, 255, 0, "beyond the pen");
+}
+
+// A translucent fill blends with what is underneath; through the bitmap it covers exactly its rectangle.
+TEST(GdiFillRect, BlendsTranslucentColourWithinItsRectangle) {
+    auto B = Buffer(30, 30);
+    auto Before = Buffer(30, 30);
+    const TRect R{5, 10, 25, 20};
+    GdiFillRect(B->Canvas(), R, FXAlphaColor::Make(0x000000, 128));
+    ExpectColor(*B, 15, 15, 127, 127, 127, 2, "half black over white");
+    ExpectColor(*B, 6, 11, 127, 127, 127, 2, "inside near the top-left");
+    EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 0, 30, 10}));
+    EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 20, 30, 30}));
+    EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 0, 5, 30}));
+    EXPECT_TRUE(Unchanged(*B, *Before, TRect{25, 0, 30, 30}));
+}
+
+TEST(GdiRectangle, FillsAndOutlines) {
+    auto B = Buffer(40, 40);
+    const auto Brush = FXAlphaColor::Make(MakeColor(255, 255, 0)).MakeSolidBrush();
+    const auto Pen = FXAlphaColor::Make(MakeColor(0, 0, 0)).MakePen(1);
+    GdiRectangle(B->Canvas(), TRect{10, 10, 30, 30}, Brush.get(), Pen.get());
+    ExpectColor(*B, 20, 20, 255, 255, 0, 0, "fill");
+    EXPECT_LT(PixelAt(*B, 20, 10).R, 160) << "outline " << PixelText(PixelAt(*B, 20, 10));
+    ExpectColor(*B, 20, 5, 255, 255, 255, 0, "outside");
+}
+
+TEST(GdiLine, DrawsAnAntiAliasedStroke) {
+    auto B = Buffer(40, 40);
+    const auto Pen = FXAlphaColor::Make(MakeColor(0, 0, 0)).MakePen(1.8f);
+    GdiLine(B->Canvas(), TLine(5, 5, 35, 25), Pen.get());
+    // Somewhere along the stroke is solid-ish ink, next to it partial coverage; far away nothing.
+    int Dark = 0, Partial = 0;
+    for (int X = 5; X <= 35; ++X)
+        for (int Y = 0; Y < 40; ++Y) {
+            const int V = PixelAt(*B, X, Y).R;
+            Dark += V < 80 ? 1 : 0;
+            Partial += V >= 80 && V < 240 ? 1 : 0;
+        }
+    EXPECT_GT(Dark, 10);
+    if (RendererAntiAliases()) {
+        EXPECT_GT(Partial, 10);
+    }
+    ExpectColor(*B, 30, 5, 255, 255, 255, 0, "away from the line");
+    ExpectColor(*B, 20, 15, 0, 0, 0, 90, "on the line");
+
+    // A horizontal line: a bitmap of zero height plus the pen's margin still holds the stroke.
+    auto H = Buffer(40, 20);
+    GdiLine(H->Canvas(), TLine(5, 10, 35, 10), Pen.get());
+    EXPECT_LT(PixelAt(*H, 20, 10).R, 128);
+    ExpectColor(*H, 20, 4, 255, 255, 255, 0, "above the line");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(DrawBorder, KeepsThePenInsideTheSizeAtTheOrigin) {
+    struct {
+        uint8_t Thickness;
+        int Roundness;
+    } Cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {2, 5}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE("thickness " + std::to_string(Case.Thickness) + " roundness " + std::to_string(Case.Roundness));
+        auto B = Buffer(20, 20);
+        B->Canvas().Brush().SetStyle(TBrushStyle::bsClear);
+        // Only the size of the rectangle counts, not where it is.
+        DrawBorder(B->Canvas(), TRect{5, 5, 15, 15}, 0x000000, Case.Thickness, Case.Roundness);
+        int InkRight = 0, InkBottom = 0, InkLeft = 20, InkTop = 20;
+        for (int Y = 0; Y < 20; ++Y)
+            for (int X = 0; X < 20; ++X)
+                if (ColorAt(*B, X, Y) != White) {
+                    InkLeft = std::min(InkLeft, X);
+                    InkTop = std::min(InkTop, Y);
+                    InkRight = std::max(InkRight, X + 1);
+                    InkBottom = std::max(InkBottom, Y + 1);
+                }
+        EXPECT_EQ(InkLeft, 0);
+        EXPECT_EQ(InkTop, 0);
+        EXPECT_EQ(InkRight, 10);
+        EXPECT_EQ(InkBottom, 10);
+        ExpectColor(*B, 5, 5, 255, 255, 255, 0, "inside stays clear");
+        // Wider GDI pens join with round corners, so only thin ones reach the corner pixel.
+        if (Case.Roundness == 0 && Case.Thickness <= 2) {
+            ExpectColor(*B, 0, 0, 0, 0, 0, 0, "corner");
+            ExpectColor(*B, 9, 9, 0, 0, 0, 0, "corner");
+        }
+    }
+    auto None = Buffer(20, 20);
+    DrawBorder(None->Canvas(), TRect{0, 0, 10, 10}, 0x000000, 0, 0);
+    EXPECT_TRUE(Unchanged(*None, *Buffer(20, 20), TRect{0, 0, 20, 20}));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(CopyRectOpacity, BlendsWithConstantOpacity) {
+    auto Source = Buffer(20, 20, MakeColor(255, 0, 0));
+    struct {
+        uint8_t Opacity;
+        int G;  // green and blue of white under red
+    } Cases[] = {{0, 255}, {128, 127}, {255, 0}};
+    for (const auto& Case : Cases) {
+        auto Dest = Buffer(30, 30);
+        CopyRectOpacity(Dest->Canvas(), TRect{5, 5, 15, 15}, Source->Canvas(), TRect{0, 0, 10, 10}, Case.Opacity);
+        ExpectColor(*Dest, 10, 10, 255, Case.G, Case.G, 1, "inside");
+        ExpectColor(*Dest, 2, 2, 255, 255, 255, 0, "outside");
+        ExpectColor(*Dest, 16, 16, 255, 255, 255, 0, "outside");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(DrawGraphicOpacity, HalfOpacityGivesAHalfBlend) {
+    auto Red = Solid24(10, 10, MakeColor(255, 0, 0));
+    const TRect R{0, 0, 20, 20};
+    struct {
+        uint8_t Opacity;
+        int G;
+    } Cases[] = {{255, 0}, {128, 127}, {0, 255}};
+    for (const auto& Case : Cases) {
+        auto Dest = Buffer(30, 30);
+        DrawGraphicOpacity(Dest->Canvas(), R, Red.get(), Case.Opacity);
+        ExpectColor(*Dest, 10, 10, 255, Case.G, Case.G, 1, "stretched into the rectangle");
+        ExpectColor(*Dest, 25, 25, 255, 255, 255, 0, "outside");
+    }
+    auto Dest = Buffer(10, 10);
+    DrawGraphicOpacity(Dest->Canvas(), R, nullptr, 128);
+    ExpectColor(*Dest, 5, 5, 255, 255, 255, 0, "no graphic");
+}
+
+TEST(DrawGraphicOpacity, PngAlphaAndOpacityMultiply) {
+    // One opaque blue pixel and one half-transparent black pixel.
+    auto Png = LoadPng(MakePng(2, 1, 6, {0, 0, 255, 255, 0, 0, 0, 128}));
+    auto Dest = Buffer(2, 1);
+    DrawGraphicOpacity(Dest->Canvas(), TRect{0, 0, 2, 1}, Png.get(), 128);
+    ExpectColor(*Dest, 0, 0, 127, 127, 255, 2, "blue at half opacity");
+    ExpectColor(*Dest, 1, 0, 191, 191, 191, 3, "half black at half opacity");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(GdiDrawBitmap, DrawsAnyPixelFormatWithOpacity) {
+    auto Opaque24 = Solid24(8, 8, MakeColor(0, 0, 255));
+    // 32 bits whose fourth byte GDI left at 0: the bitmap has no alpha and must show.
+    auto NoAlpha32 = Buffer(8, 8, MakeColor(0, 0, 255));
+    TBitmap Transparent32;
+    CreateAlphaBitmap(Transparent32, 8, 8);
+    TBitmap HalfBlue;
+    CreateAlphaBitmap(HalfBlue, 8, 8);
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 8; ++X)
+            SetPixelAt(HalfBlue, X, Y, {128, 0, 0, 128});
+
+    struct {
+        const char* What;
+        const TBitmap* Bitmap;
+        uint8_t Opacity;
+        int R, B;
+    } Cases[] = {
+        {"24 bits", Opaque24.get(), 255, 0, 255},
+        {"24 bits, half opacity", Opaque24.get(), 128, 127, 255},
+        {"32 bits without alpha", NoAlpha32.get(), 255, 0, 255},
+        {"premultiplied, fully transparent", &Transparent32, 255, 255, 255},
+        {"premultiplied half blue", &HalfBlue, 255, 127, 255},
+        {"premultiplied half blue at half opacity", &HalfBlue, 128, 191, 255},
+    };
+    for (const auto& Case : Cases) {
+        auto Dest = Buffer(40, 40);
+        GdiDrawBitmap(Dest->Canvas().Handle(), TRect{10, 10, 30, 30}, *Case.Bitmap, Case.Opacity);
+        ExpectColor(*Dest, 20, 20, Case.R, Case.R, Case.B, 3, Case.What);
+        ExpectColor(*Dest, 5, 5, 255, 255, 255, 0, Case.What);
+        ExpectColor(*Dest, 35, 35, 255, 255, 255, 0, Case.What);
+    }
+    auto Dest = Buffer(10, 10);
+    GdiDrawBitmap(Dest->Canvas().Handle(), TRect{0, 0, 10, 10}, TBitmap());
+    ExpectColor(*Dest, 5, 5, 255, 255, 255, 0, "empty bitmap");
+}
+
+// Scaled up with tiling, the picture's edges are mirrored rather than faded into transparency.
+TEST(GdiDrawBitmap, TilingKeepsTheEdgesOpaque) {
+    auto Green = Solid24(4, 4, MakeColor(0, 255, 0));
+    auto Dest = Buffer(40, 40, MakeColor(255, 0, 255));
+    GdiDrawBitmap(Dest->Canvas().Handle(), TRect{0, 0, 40, 40}, *Green, 255, false, true);
+    for (auto [X, Y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}, {20, 20}})
+        ExpectColor(*Dest, X, Y, 0, 255, 0, 6, "tiled edge");
+}
+
+// The image control mirrors pictures by exchanging a rectangle's edges.
+TEST(GdiDrawBitmap, FlippedRectanglesMirrorThePicture) {
+    // Red on the left and top-left, blue on the right, green bottom-left.
+    auto Source = Solid24(8, 8, MakeColor(0, 0, 255));
+    Source->Canvas().Brush().SetColor(MakeColor(255, 0, 0));
+    Source->Canvas().FillRect(TRect{0, 0, 4, 4});
+    Source->Canvas().Brush().SetColor(MakeColor(0, 255, 0));
+    Source->Canvas().FillRect(TRect{0, 4, 4, 8});
+    struct {
+        const char* What;
+        TRect Rect;
+        TColor TopLeft, BottomRight;
+    } Cases[] = {
+        {"as it is", {10, 10, 26, 26}, MakeColor(255, 0, 0), MakeColor(0, 0, 255)},
+        {"mirrored left to right", {26, 10, 10, 26}, MakeColor(0, 0, 255), MakeColor(0, 255, 0)},
+        {"mirrored top to bottom", {10, 26, 26, 10}, MakeColor(0, 255, 0), MakeColor(0, 0, 255)},
+        {"both", {26, 26, 10, 10}, MakeColor(0, 0, 255), MakeColor(255, 0, 0)},
+    };
+    for (const auto& Case : Cases) {
+        auto Dest = Buffer(36, 36);
+        GdiDrawBitmap(Dest->Canvas().Handle(), Case.Rect, *Source, 255, false, true);
+        EXPECT_EQ(ColorAt(*Dest, 12, 12), Case.TopLeft) << Case.What;
+        EXPECT_EQ(ColorAt(*Dest, 23, 23), Case.BottomRight) << Case.What;
+        EXPECT_EQ(ColorAt(*Dest, 5, 5), White) << Case.What;
+        EXPECT_EQ(ColorAt(*Dest, 30, 30), White) << Case.What;
+    }
+}
+
+TEST(GdiDrawBitmap, CanvasFormConvertsOtherGraphicsAndNotifies) {
+    std::vector<uint8_t> Red;
+    for (int I = 0; I < 16; ++I)
+        Red.insert(Red.end(), {255, 0, 0, 255});
+    auto Png = LoadPng(MakePng(4, 4, 6, Red));
+    auto Dest = Buffer(10, 10);
+    int Changed = 0;
+    Dest->Canvas().SetOnChange([&](Platform::Classes::TObject*) { ++Changed; });
+    GdiDrawBitmap(Dest->Canvas(), TRect{1, 1, 9, 9}, Png.get(), 255, true);
+    Dest->Canvas().SetOnChange({});
+    EXPECT_GE(Changed, 1);
+    ExpectColor(*Dest, 4, 4, 255, 0, 0, 2, "the PNG scaled up");
+    ExpectColor(*Dest, 5, 5, 255, 0, 0, 2, "the PNG scaled up");
+    ExpectColor(*Dest, 0, 0, 255, 255, 255, 0, "outside");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(DrawGraphicInRect, PlacesThePictureByDrawMode) {
+    auto Red = Solid24(20, 10, MakeColor(255, 0, 0));
+    for (bool Through : {false, true}) {
+        SCOPED_TRACE(Through ? "through an alpha bitmap" : "directly");
+        auto Dest = Buffer(60, 60);
+        // 20 x 10 fitted into 40 x 40 at (10, 10): 40 x 20, centred vertically.
+        DrawGraphicInRect(Dest->Canvas(), TRect{10, 10, 50, 50}, Red.get(), TDrawMode::CenterFit, 0, Through);
+        ExpectColor(*Dest, 10, 20, 255, 0, 0, 0, "top-left of the picture");
+        ExpectColor(*Dest, 49, 39, 255, 0, 0, 0, "bottom-right of the picture");
+        ExpectColor(*Dest, 30, 19, 255, 255, 255, 0, "above");
+        ExpectColor(*Dest, 30, 40, 255, 255, 255, 0, "below");
+    }
+}
+
+TEST(DrawGraphicInRect, AlphaBitmapKeepsACoveringPictureInsideItsRectangle) {
+    auto Red = Solid24(20, 10, MakeColor(255, 0, 0));
+    const TRect Area{10, 10, 30, 30};
+    auto Direct = Buffer(50, 40);
+    DrawGraphicInRect(Direct->Canvas(), Area, Red.get(), TDrawMode::CenterFill);
+    ExpectColor(*Direct, 5, 20, 255, 0, 0, 0, "direct drawing spills out to the left");
+
+    auto Layered = Buffer(50, 40);
+    DrawGraphicInRect(Layered->Canvas(), Area, Red.get(), TDrawMode::CenterFill, 0, true, 128);
+    ExpectColor(*Layered, 5, 20, 255, 255, 255, 0, "nothing outside the rectangle");
+    ExpectColor(*Layered, 35, 20, 255, 255, 255, 0, "nothing outside the rectangle");
+    ExpectColor(*Layered, 20, 20, 255, 127, 127, 2, "opaque picture at half opacity");
+}
+
+TEST(DrawGraphicInRect, AlphaBitmapKeepsThePicturesOwnTransparency) {
+    // Half-transparent black, drawn fully opaque: the layer must not force its alpha to 255.
+    auto Png = LoadPng(MakePng(1, 1, 6, {0, 0, 0, 128}));
+    auto Dest = Buffer(20, 20);
+    DrawGraphicInRect(Dest->Canvas(), TRect{0, 0, 20, 20}, Png.get(), TDrawMode::Stretch, 0, true);
+    ExpectColor(*Dest, 10, 10, 127, 127, 127, 2, "half black over white");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TEST(AssignPngToBitmap, KeepsAlphaForEveryColourType) {
+    struct {
+        const char* What;
+        std::vector<uint8_t> File;
+        TPixel Straight, Premultiplied;
+    } Cases[] = {
+        // 201 * 128 / 255 = 100.9 and 3 * 128 / 255 = 1.5: integer division, not rounding.
+        {"RGB with alpha", MakePng(1, 1, 6, {201, 101, 3, 128}), {3, 101, 201, 128}, {1, 50, 100, 128}},
+        {"palette with transparency",
+         MakePng(1, 1, 3, {1}, {0, 0, 0, 255, 200, 100}, {255, 64}),
+         {100, 200, 255, 64},
+         {25, 50, 64, 64}},
+        {"grey with alpha", MakePng(1, 1, 4, {200, 100}), {200, 200, 200, 100}, {78, 78, 78, 100}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        auto Png = LoadPng(Case.File);
+        TBitmap B;
+        AssignPngToBitmap(B, Png.get(), false);
+        ASSERT_EQ(B.PixelFormat(), TPixelFormat::pf32bit);
+        EXPECT_EQ(B.AlphaFormat(), TAlphaFormat::afDefined);
+        const TPixel S = PixelAt(B, 0, 0);
+        EXPECT_EQ(PixelText(S), PixelText(Case.Straight));
+
+        AssignPngToBitmap(B, Png.get(), true);
+        EXPECT_EQ(B.AlphaFormat(), TAlphaFormat::afPremultiplied);
+        EXPECT_EQ(PixelText(PixelAt(B, 0, 0)), PixelText(Case.Premultiplied));
+    }
+}
+
+TEST(AssignPngToBitmap, OtherPngsAreAssignedAsTheyAre) {
+    auto Opaque = LoadPng(MakePng(2, 1, 2, {10, 20, 30, 40, 50, 60}));
+    TBitmap B;
+    AssignPngToBitmap(B, Opaque.get(), true);
+    EXPECT_EQ(B.Width(), 2);
+    EXPECT_FALSE(B.SupportsPartialTransparency());
+    EXPECT_EQ(ColorAt(B, 1, 0), MakeColor(40, 50, 60));
+
+    AssignPngToBitmap(B, nullptr, true);
+    EXPECT_TRUE(B.Empty());
+    TPngImage Empty;
+    AssignPngToBitmap(B, Opaque.get(), true);
+    AssignPngToBitmap(B, &Empty, true);
+    EXPECT_TRUE(B.Empty());
+}
+
+TEST(AssignGraphicToBitmap, PremultipliesPngsAndCopiesBitmaps) {
+    auto Png = LoadPng(MakePng(1, 1, 6, {255, 255, 255, 51}));
+    TBitmap B;
+    AssignGraphicToBitmap(B, Png.get());
+    EXPECT_EQ(B.AlphaFormat(), TAlphaFormat::afPremultiplied);
+    EXPECT_EQ(PixelAt(B, 0, 0).R, 51);
+
+    auto Source = Solid24(3, 2, MakeColor(1, 2, 3));
+    AssignGraphicToBitmap(B, Source.get());
+    EXPECT_EQ(B.Width(), 3);
+    EXPECT_EQ(ColorAt(B, 2, 1), MakeColor(1, 2, 3));
+}

@@ -1,0 +1,456 @@
+#include "Orvex.ThemeManager.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "Orvex.Utilities.h"
+#include "Orvex.Windows.DarkmodeApi.h"
+#include "Platform.SysUtils.h"
+#include "Platform.Threads.h"
+#include "Platform.Timers.h"
+#include "Platform.TypInfo.h"
+
+namespace Orvex::ThemeManager {
+
+namespace {
+
+using Orvex::Colors::ChangeColorLight;
+using Orvex::Linker::Supports;
+using Platform::Timers::TTimer;
+using Platform::TypInfo::TClassInfo;
+using Platform::TypInfo::TClassInfoBuilder;
+
+constexpr uint32_t MonitorInterval = 100;      // ms between two looks at the dark-app setting
+constexpr uint64_t MeasuredUpdateGap = 1000;  // ms: a whole second between colorization updates
+
+const wchar_t FluentIconFont[] = L"Segoe Fluent Icons";
+const wchar_t MDL2IconFont[] = L"Segoe MDL2 Assets";
+const wchar_t DefaultFormFont[] = L"Segoe UI";
+constexpr int DefaultFormFontHeight = 22;
+constexpr int DefaultSmallFontHeight = 16;
+constexpr int DefaultLargeFontHeight = 28;
+
+const wchar_t CopyGlyph[] = L"\uE8C8";
+const wchar_t HaltGlyph[] = L"\uECE4";
+
+std::wstring ExceptionText(const std::exception& E) {
+    if (const auto* Own = dynamic_cast<const Platform::SysUtils::Exception*>(&E))
+        return Own->Message();
+    return Platform::SysUtils::Utf8ToWide(E.what());
+}
+
+std::wstring ApplicationTitle() {
+    std::wstring Name = Platform::SysUtils::ExtractFileName(Platform::SysUtils::GetModuleName());
+    const size_t Dot = Name.rfind(L'.');
+    if (Dot != std::wstring::npos && Dot > 0)
+        Name.resize(Dot);
+    return Name;
+}
+
+// --- Dialogs ---------------------------------------------------------------------------------------------------
+
+int DefaultShowReport(const FXExceptionReport& Report) {
+    // TEMPORARY: a plain message box until the framework's icon dialog exists; its one button is "Close".
+    ::MessageBoxW(nullptr, Report.Text.c_str(), Report.Title.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    return 0;
+}
+
+TModalResult DefaultConfirm(const std::wstring& Title, const std::wstring& Text, TMsgDlgButtons Buttons) {
+    // TEMPORARY: a system message box until the framework's modal dialog exists. Its results are the modal
+    // results of the same names.
+    using Platform::UITypes::TMsgDlgBtn;
+    const UINT Kind = Buttons.Contains(TMsgDlgBtn::mbYes) && Buttons.Contains(TMsgDlgBtn::mbNo)
+                          ? MB_YESNO | MB_ICONQUESTION
+                          : MB_OK | MB_ICONINFORMATION;
+    return ::MessageBoxW(nullptr, Text.c_str(), Title.c_str(), Kind | MB_TASKMODAL);
+}
+
+void DefaultErrorBox(const std::wstring& Text) {
+    ::MessageBoxW(nullptr, Text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void DefaultHalt(int ExitCode) {
+    Platform::SysUtils::Halt(ExitCode);
+}
+
+std::mutex DialogsLock;
+FXThemeManagerDialogs& DialogHooks() {
+    static auto* Hooks = new FXThemeManagerDialogs;  // never freed: an exception may arrive at the very end
+    return *Hooks;
+}
+
+FXThemeManagerDialogs CurrentDialogs() {
+    FXThemeManagerDialogs Dialogs;
+    {
+        std::lock_guard<std::mutex> Guard(DialogsLock);
+        Dialogs = DialogHooks();
+    }
+    if (!Dialogs.ShowReport)
+        Dialogs.ShowReport = DefaultShowReport;
+    if (!Dialogs.Confirm)
+        Dialogs.Confirm = DefaultConfirm;
+    if (!Dialogs.ErrorBox)
+        Dialogs.ErrorBox = DefaultErrorBox;
+    if (!Dialogs.Halt)
+        Dialogs.Halt = DefaultHalt;
+    return Dialogs;
+}
+
+// --- Forms -----------------------------------------------------------------------------------------------------
+
+std::function<std::vector<TObject*>()>& FormsProvider() {
+    static auto* Provider = new std::function<std::vector<TObject*>()>;
+    return *Provider;
+}
+
+// TEMPORARY: the screen's forms, through the provider, until the platform's screen exists.
+std::vector<TObject*> OpenForms() {
+    const auto& Provider = FormsProvider();
+    return Provider ? Provider() : std::vector<TObject*>();
+}
+
+bool IsOpenForm(TObject* Form) {
+    const std::vector<TObject*> Forms = OpenForms();
+    return std::find(Forms.begin(), Forms.end(), Form) != Forms.end();
+}
+
+// --- System ----------------------------------------------------------------------------------------------------
+
+bool FontInstalled(const wchar_t* FaceName) {
+    const HDC DC = ::GetDC(nullptr);
+    if (DC == nullptr)
+        return false;
+    LOGFONTW Font{};
+    Font.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy_s(Font.lfFaceName, LF_FACESIZE, FaceName, _TRUNCATE);
+    bool Found = false;
+    ::EnumFontFamiliesExW(
+        DC, &Font,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Data) -> int {
+            *reinterpret_cast<bool*>(Data) = true;
+            return 0;  // one is enough
+        },
+        reinterpret_cast<LPARAM>(&Found), 0);
+    ::ReleaseDC(nullptr, DC);
+    return Found;
+}
+
+bool IsFrameworkPopupMenu(const TObject* Object) {
+    for (const TClassInfo* Class = &Object->ClassInfo(); Class != nullptr; Class = Class->Parent())
+        if (Class->Name() == L"FXPopupMenu")
+            return true;
+    return false;
+}
+
+void CopyToClipboard(const std::wstring& Text) {
+    if (!::OpenClipboard(nullptr))
+        return;
+    ::EmptyClipboard();
+    const size_t Bytes = (Text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL Memory = ::GlobalAlloc(GMEM_MOVEABLE, Bytes)) {
+        if (void* Data = ::GlobalLock(Memory)) {
+            std::memcpy(Data, Text.c_str(), Bytes);
+            ::GlobalUnlock(Memory);
+            // On success the clipboard owns the memory.
+            if (::SetClipboardData(CF_UNICODETEXT, Memory) == nullptr)
+                ::GlobalFree(Memory);
+        } else {
+            ::GlobalFree(Memory);
+        }
+    }
+    ::CloseClipboard();
+}
+
+// --- The global ------------------------------------------------------------------------------------------------
+
+FXThemeManager* GThemeManager = nullptr;  // constant-initialised: usable before any other static is built
+
+// The unit's finalisation.
+struct TFinalization {
+    ~TFinalization() { FreeThemeManager(); }
+} Finalization;
+
+}  // namespace
+
+void SetThemeManagerDialogs(FXThemeManagerDialogs Dialogs) {
+    std::lock_guard<std::mutex> Guard(DialogsLock);
+    DialogHooks() = std::move(Dialogs);
+}
+
+void SetOpenFormsProvider(std::function<std::vector<TObject*>()> Provider) {
+    FormsProvider() = std::move(Provider);
+}
+
+FXThemeManager& ThemeManager() {
+    if (GThemeManager == nullptr)
+        GThemeManager = new FXThemeManager;
+    return *GThemeManager;
+}
+
+void FreeThemeManager() {
+    delete std::exchange(GThemeManager, nullptr);
+}
+
+bool ThemeManagerAssigned() {
+    return GThemeManager != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+const TClassInfo& FXThemeManager::StaticClassInfo() {
+    static const TClassInfo Info(
+        TClassInfoBuilder<FXThemeManager>()
+            .Property(L"DarkTheme", &FXThemeManager::DarkTheme, &FXThemeManager::SetDarkTheme)
+            .Property(L"DarkThemeMode", &FXThemeManager::DarkThemeMode, &FXThemeManager::SetDarkThemeMode)
+            .Property(L"HandleApplicationExceptions", &FXThemeManager::HandleApplicationExceptions,
+                      &FXThemeManager::SetHandleApplicationExceptions)
+            .Property(L"ExceptionDisplayHalt", &FXThemeManager::ExceptionDisplayHalt,
+                      &FXThemeManager::SetExceptionDisplayHalt)
+            .Property(L"FormFont", &FXThemeManager::FormFont, &FXThemeManager::SetFormFont)
+            .Property(L"FormFontHeight", &FXThemeManager::FormFontHeight, &FXThemeManager::SetFormFontHeight)
+            .Property(L"SmallFontHeight", &FXThemeManager::SmallFontHeight, &FXThemeManager::SetSmallFontHeight)
+            .Property(L"LargeFontHeight", &FXThemeManager::LargeFontHeight, &FXThemeManager::SetLargeFontHeight)
+            .Property(L"IconFont", &FXThemeManager::IconFont, &FXThemeManager::SetIconFont)
+            .Property(L"SystemMenuAnimation", &FXThemeManager::SystemMenuAnimation,
+                      &FXThemeManager::SetSystemMenuAnimation)
+            .Property(L"SystemMenuFlat", &FXThemeManager::SystemMenuFlat, &FXThemeManager::SetSystemMenuFlat)
+            .Property(L"SystemMenuEnableRadius", &FXThemeManager::SystemMenuEnableRadius,
+                      &FXThemeManager::SetSystemMenuEnableRadius)
+            .Property(L"SystemMenuEnableBorder", &FXThemeManager::SystemMenuEnableBorder,
+                      &FXThemeManager::SetSystemMenuEnableBorder)
+            .Property(L"AccentColor", &FXThemeManager::AccentColor, &FXThemeManager::SetAccentColor)
+            .Property(L"AutoAccentColor", &FXThemeManager::AutoAccentColor, &FXThemeManager::SetAutoAccentColor)
+            .Property(L"Designing", &FXThemeManager::Designing));
+    return Info;
+}
+
+FXThemeManager::FXThemeManager() {
+    // The design environment announces itself by its visual style; this platform has none, so the manager always
+    // follows the system.
+    FDesigning = false;
+    FDarkTheme = FDesigning ? false : Orvex::Utilities::GetAppsUseDarkTheme();
+    FDarkThemeMode = FXDarkSetting::Auto;
+
+    LastUpdate = ::GetTickCount64();
+    LoadFontSettings();
+
+    SystemColor.LoadFrom(SystemColorSet, FDarkTheme);
+    SystemAccentInteractStates.LoadColors(SystemGrayControl, FDarkTheme);
+    UpdateColors();
+
+    if (FDesigning)
+        return;
+    FRegistryMonitor = std::make_unique<TTimer>(nullptr);
+    FRegistryMonitor->SetInterval(MonitorInterval);
+    FRegistryMonitor->SetOnTimer([this](TObject* Sender) { MonitorTick(Sender); });
+    FRegistryMonitor->SetEnabled(true);
+
+    Platform::Threads::SetUnhandledExceptionHandler([this](const std::exception& E) {
+        if (FHandleApplicationExceptions)
+            ShowException(E);
+        else
+            CurrentDialogs().ErrorBox(ExceptionText(E));
+    });
+}
+
+FXThemeManager::~FXThemeManager() {
+    if (FRegistryMonitor) {
+        FRegistryMonitor->SetEnabled(false);
+        FRegistryMonitor.reset();
+        Platform::Threads::SetUnhandledExceptionHandler(nullptr);
+    }
+}
+
+void FXThemeManager::MonitorTick(TObject*) {
+    if (FDarkThemeMode == FXDarkSetting::Auto)
+        UpdateThemeInformation();
+}
+
+// --- Colours ---------------------------------------------------------------------------------------------------
+
+void FXThemeManager::LoadColorSet(FXColorSet& ColorSet) const {
+    ColorSet.Assign(&SystemColor);
+}
+
+void FXThemeManager::LoadColorSet(FXColorSets& ColorSet) const {
+    ColorSet.Assign(&SystemColorSet);
+}
+
+void FXThemeManager::LoadColorSet(FXCompleteColorSet& ColorSet) const {
+    ColorSet.Assign(&SystemColor);
+}
+
+void FXThemeManager::LoadColorSet(FXCompleteColorSets& ColorSet) const {
+    ColorSet.Assign(&SystemColorSet);
+}
+
+TColor FXThemeManager::GetThemePrimaryColor() const {
+    return FDarkTheme ? 0x000000 : 0xFFFFFF;
+}
+
+void FXThemeManager::ProcessSystemMenu(TObject* Menu) const {
+    using namespace Platform::TypInfo;
+    if (Menu == nullptr || !IsFrameworkPopupMenu(Menu))
+        return;
+    if (IsPublishedProp(Menu, L"AnimationType"))
+        SetEnumProp(Menu, L"AnimationType", Orvex::Types::EnumName(FSystemMenuAnimation));
+    if (IsPublishedProp(Menu, L"EnableBorder"))
+        SetOrdProp(Menu, L"EnableBorder", FSystemMenuEnableBorder ? 1 : 0);
+    if (IsPublishedProp(Menu, L"EnableRadius"))
+        SetOrdProp(Menu, L"EnableRadius", FSystemMenuEnableRadius ? 1 : 0);
+    if (IsPublishedProp(Menu, L"FlatMenu"))
+        SetOrdProp(Menu, L"FlatMenu", FSystemMenuFlat ? 1 : 0);
+}
+
+void FXThemeManager::UpdateColors() {
+    SystemColor.LoadFrom(SystemColorSet, FDarkTheme);
+    if (FAutoAccentColor)
+        FAccentColor = Orvex::Utilities::GetSystemAccentColor(true);
+    SystemColor.SetAccent(FAccentColor);
+    Orvex::Windows::DarkmodeApi::EnableAppDarkMode(FDarkTheme);
+    SystemColorSet.SetAccent(FAccentColor);
+    SystemGrayControl.SetAccent(FAccentColor);
+    SystemAccentInteractStates.LoadColors(FAccentColor, ChangeColorLight(FAccentColor, 25),
+                                          ChangeColorLight(FAccentColor, -25));
+}
+
+// --- Settings --------------------------------------------------------------------------------------------------
+
+void FXThemeManager::LoadFontSettings() {
+    FIconFont = FontInstalled(FluentIconFont) ? FluentIconFont : MDL2IconFont;
+    FFormFont = DefaultFormFont;
+    FFormFontHeight = DefaultFormFontHeight;
+    FSmallFontHeight = DefaultSmallFontHeight;
+    FLargeFontHeight = DefaultLargeFontHeight;
+}
+
+void FXThemeManager::UpdateThemeInformation() {
+    const bool SystemDark = Orvex::Utilities::GetAppsUseDarkTheme();
+    if (SystemDark != FDarkTheme)
+        SetDarkTheme(SystemDark);
+}
+
+void FXThemeManager::UpdateSettings() {
+    LastUpdate = ::GetTickCount64();
+    LoadFontSettings();
+    UpdateColors();
+    NotifyUpdate();
+}
+
+void FXThemeManager::MeasuredUpdateSettings() {
+    if (::GetTickCount64() - LastUpdate >= MeasuredUpdateGap)
+        UpdateSettings();
+}
+
+void FXThemeManager::NotifyUpdate() {
+    std::vector<IFXComponent*> Notified;
+    // A form's update may close another form (or itself): each is checked again just before its turn.
+    for (TObject* Form : OpenForms()) {
+        if (!IsOpenForm(Form))
+            continue;
+        if (IFXComponent* Component = Supports<IFXComponent>(Form)) {
+            Component->UpdateTheme(true);
+            Notified.push_back(Component);
+        }
+    }
+    const std::vector<IFXComponent*> Listeners = FListeners;
+    for (IFXComponent* Listener : Listeners) {
+        // Removed by an earlier update, or already reached as a form.
+        if (std::find(FListeners.begin(), FListeners.end(), Listener) == FListeners.end())
+            continue;
+        if (std::find(Notified.begin(), Notified.end(), Listener) != Notified.end())
+            continue;
+        Listener->UpdateTheme(true);
+    }
+}
+
+void FXThemeManager::AddListener(IFXComponent* Listener) {
+    if (Listener != nullptr && std::find(FListeners.begin(), FListeners.end(), Listener) == FListeners.end())
+        FListeners.push_back(Listener);
+}
+
+void FXThemeManager::RemoveListener(IFXComponent* Listener) {
+    std::erase(FListeners, Listener);
+}
+
+// --- Setters ---------------------------------------------------------------------------------------------------
+
+void FXThemeManager::SetDarkTheme(bool Value) {
+    if (Value == FDarkTheme)
+        return;
+    FDarkTheme = Value;
+    UpdateSettings();
+}
+
+void FXThemeManager::SetDarkThemeMode(FXDarkSetting Value) {
+    if (Value == FDarkThemeMode)
+        return;
+    FDarkThemeMode = Value;
+    bool Wanted = FDarkTheme;  // Auto keeps the theme; the next tick follows the system
+    if (Value == FXDarkSetting::ForceDark)
+        Wanted = true;
+    else if (Value == FXDarkSetting::ForceLight)
+        Wanted = false;
+    if (Wanted != FDarkTheme) {
+        FDarkTheme = Wanted;
+        UpdateSettings();
+    }
+}
+
+void FXThemeManager::SetAccentColor(TColor Value) {
+    if (Value == FAccentColor && !FAutoAccentColor)
+        return;
+    FAutoAccentColor = false;
+    FAccentColor = Value;
+    UpdateSettings();
+}
+
+void FXThemeManager::SetAutoAccentColor(bool Value) {
+    FAutoAccentColor = Value;
+    if (Value)
+        UpdateSettings();
+}
+
+// --- Errors ----------------------------------------------------------------------------------------------------
+
+void FXThemeManager::ShowException(const std::exception& E) {
+    const FXThemeManagerDialogs Dialogs = CurrentDialogs();
+    const std::wstring Text = ExceptionText(E);
+    try {
+        FXExceptionReport Report;
+        Report.Title = ExceptionTitle;
+        Report.Text = Text;
+        Report.Buttons.push_back({L"Close", L"", true});
+        Report.Buttons.push_back({L"Copy", CopyGlyph, false});
+        if (FExceptionDisplayHalt)
+            Report.Buttons.push_back({L"Halt", HaltGlyph, false});
+
+        ::MessageBeep(MB_ICONERROR);
+        const int Pressed = Dialogs.ShowReport(Report);
+        if (Pressed == 1) {
+            CopyToClipboard(Text);
+        } else if (Pressed == 2 && FExceptionDisplayHalt) {
+            using Platform::UITypes::TMsgDlgBtn;
+            if (Dialogs.Confirm(HaltConfirmTitle, HaltConfirmText, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
+                Platform::UITypes::mrYes)
+                Dialogs.Halt(HaltExitCode);
+        }
+    } catch (const std::exception& Failure) {
+        try {
+            Dialogs.ErrorBox(std::wstring(DisplayFailedText) + L"\r" + ExceptionText(Failure));
+        } catch (...) {
+            // Nothing is left to report with.
+        }
+    } catch (...) {
+        try {
+            Dialogs.ErrorBox(std::wstring(DisplayFailedText) + L"\r" + L"Unknown error");
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace Orvex::ThemeManager

@@ -1,0 +1,31 @@
+#pragma once
+// Switches the window system's own dark rendering (menus, scroll bars, title bars) through the undocumented
+// uxtheme exports, on the Windows 10 builds that have them; elsewhere every switch does nothing and says so.
+
+#include <windows.h>
+
+namespace Orvex::Windows::DarkmodeApi {
+
+// Set up on first use of this unit: only on Windows 10.0 from build 17763 on, uxtheme.dll loaded from the system
+// folder only, the exports resolved by ordinal. When those needed (104, 132, 133, 135, 137) are all there, dark
+// mode is supported: application dark mode is switched on and the colour policy refreshed (the theme manager then
+// sets the mode that matches its theme). The general library's twin is set up first, so that the two never
+// undo each other's setting.
+bool DarkModeSupported();
+// The uxtheme.dll this unit loaded (null when none): for checking where it came from.
+HMODULE UxThemeModule();
+
+// Every switch below does nothing and returns false when dark mode is not supported.
+
+// DwmSetWindowAttribute(Handle, DWMWA_SYSTEMBACKDROP_TYPE, Value); true on success.
+bool SetBackdropType(HWND Handle, int Value);
+// The system's high-contrast flag; false when the query fails.
+bool IsHighContrastOn();
+// Lets the window draw its non-client parts dark or light; true when the system accepted it.
+bool EnableWindowDarkMode(HWND Handle, bool Dark);
+// The application's preferred mode (dark menus and the like).
+void EnableAppDarkMode(bool Dark);
+// Whether the system wants dark apps, as uxtheme sees it.
+bool QueryAppsDarkMode();
+
+}  // namespace Orvex::Windows::DarkmodeApi
