@@ -41,6 +41,6 @@ unset DISPLAY   # nothing here opens a window
 status=0
 for name in "${selected[@]}"; do
     echo "== $name"
-    wine "$build/bench/${programs[$name]}.exe" "${args[@]}" </dev/null | tr -d '\r' || status=1
+    wine "$build/bench/${programs[$name]}.exe" "${args[@]}" </dev/null | sed -u 's/\r$//' || status=1
 done
 exit $status
