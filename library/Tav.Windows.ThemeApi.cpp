@@ -10,14 +10,14 @@ using Platform::Handles::UniqueModule;
 
 // The undocumented exports of uxtheme.dll exist by ordinal only. Most return a C++ bool (one byte): declaring them
 // with BOOL would read undefined upper bytes of the result register.
-using TRefreshImmersiveColorPolicyState = void(WINAPI*)();                 // 104
-using TGetIsImmersiveColorUsingHighContrast = bool(WINAPI*)(int);          // 106
-using TShouldAppsUseDarkMode = bool(WINAPI*)();                            // 132
-using TAllowDarkModeForWindow = bool(WINAPI*)(HWND, BOOL);                 // 133
-using TAllowDarkModeForApp = bool(WINAPI*)(BOOL);                          // 135 before build 18362
-using TSetPreferredAppMode = int(WINAPI*)(int);                            // 135 from build 18362 on
-using TIsDarkModeAllowedForWindow = bool(WINAPI*)(HWND);                   // 137
-using TShouldSystemUseDarkMode = bool(WINAPI*)();                          // 138
+using TRefreshImmersiveColorPolicyState = void(WINAPI*)();         // 104
+using TGetIsImmersiveColorUsingHighContrast = bool(WINAPI*)(int);  // 106
+using TShouldAppsUseDarkMode = bool(WINAPI*)();                    // 132
+using TAllowDarkModeForWindow = bool(WINAPI*)(HWND, BOOL);         // 133
+using TAllowDarkModeForApp = bool(WINAPI*)(BOOL);                  // 135 before build 18362
+using TSetPreferredAppMode = int(WINAPI*)(int);                    // 135 from build 18362 on
+using TIsDarkModeAllowedForWindow = bool(WINAPI*)(HWND);           // 137
+using TShouldSystemUseDarkMode = bool(WINAPI*)();                  // 138
 
 struct TVersion {
     DWORD Major = 0;

@@ -56,7 +56,7 @@ inline constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
 // their children until one handles it.
 inline constexpr UINT CM_DIALOGKEY = CM_BASE + 2;
 inline constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 3;
-inline constexpr UINT CM_VISIBLECHANGED = CM_BASE + 4;   // WParam: the new value
+inline constexpr UINT CM_VISIBLECHANGED = CM_BASE + 4;  // WParam: the new value
 inline constexpr UINT CM_COLORCHANGED = CM_BASE + 5;
 inline constexpr UINT CM_FONTCHANGED = CM_BASE + 6;
 inline constexpr UINT CM_TEXTCHANGED = CM_BASE + 7;
@@ -113,8 +113,7 @@ enum class TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 PLATFORM_ENUM_INFO(TMouseButton, L"mbLeft", L"mbRight", L"mbMiddle")
 
 enum class TShiftStateFlag : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-PLATFORM_ENUM_INFO(TShiftStateFlag, L"ssShift", L"ssAlt", L"ssCtrl", L"ssLeft", L"ssRight", L"ssMiddle",
-                   L"ssDouble")
+PLATFORM_ENUM_INFO(TShiftStateFlag, L"ssShift", L"ssAlt", L"ssCtrl", L"ssLeft", L"ssRight", L"ssMiddle", L"ssDouble")
 using TShiftState = TEnumSet<TShiftStateFlag>;
 
 // What a control class can do; set by constructors.
@@ -137,14 +136,14 @@ using TControlStyle = TEnumSet<TControlStyleFlag>;
 // What a control is doing now.
 enum class TControlStateFlag : uint8_t {
     csLButtonDown,
-    csClicked,          // a press arrived and the release may still make a click
+    csClicked,  // a press arrived and the release may still make a click
     csFocusing,
-    csCreating,         // its window is being made
-    csPaintCopy,        // it paints onto another canvas (PaintTo), not its window
+    csCreating,   // its window is being made
+    csPaintCopy,  // it paints onto another canvas (PaintTo), not its window
     csCustomPaint,
     csDestroyingHandle,
     csRecreating,
-    csAligning,         // its children are being aligned
+    csAligning,  // its children are being aligned
     csPrintClient,
 };
 using TControlState = TEnumSet<TControlStateFlag>;
@@ -265,7 +264,8 @@ private:
 // The canvas of a control. While the control paints (Paint) it draws on the paint context; outside painting it
 // asks the window for a context on first use (a windowless control draws through its parent's window, moved and
 // clipped to its bounds). Such contexts are given back by FreeDeviceContexts, which the message loop calls when
-// it is idle, and whenever the control's window goes.
+// it is idle, and whenever the control's window goes. A control without a window (yet) gets a memory context
+// compatible with the screen: text can be measured on it, and what is drawn there goes nowhere.
 class TControlCanvas : public TCanvas {
 public:
     explicit TControlCanvas(TControl* Control);
@@ -273,6 +273,10 @@ public:
     TControl* Control() const noexcept { return FControl; }
     // Gives back a context this canvas asked the window for; a borrowed paint context is left alone.
     void FreeHandle();
+    // The window whose context this canvas took (null when it holds none, or a memory context), and the thread
+    // that took it.
+    HWND ContextWindow() const noexcept { return FOwnsDC ? FWindow : nullptr; }
+    DWORD ContextThread() const noexcept { return FOwnsDC ? FThreadId : 0; }
 
 protected:
     void CreateHandle() override;
@@ -280,10 +284,12 @@ protected:
 private:
     TControl* FControl;  // not owned
     HWND FWindow = nullptr;
+    DWORD FThreadId = 0;
     bool FOwnsDC = false;
 };
 
-// Gives back every context that control canvases took outside painting.
+// Gives back every context that control canvases of the calling thread took outside painting (a window's context
+// must be released by the thread that got it; canvases locked by another thread are left alone).
 void FreeDeviceContexts();
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -310,8 +316,10 @@ public:
 
     // --- Parent and bounds --------------------------------------------------------------------------
     TWinControl* Parent() const noexcept { return FParent; }
-    // Moves the control to another parent (null: none); the new parent must accept controls when it is not
-    // null. EInvalidOperation when AParent is the control itself or one of its children.
+    // Moves the control to another parent (null: none). EInvalidOperation when AParent is the control itself or
+    // one of its children. (csAcceptsControls is a designer's hint; at run time any windowed control may hold
+    // children.) A windowed control gets its window at once when the new parent has one. A control whose
+    // CurrentPPI differs from the new parent's is scaled to it (not while it is being loaded).
     virtual void SetParent(TWinControl* AParent);
     // Whether this control has its own window.
     virtual bool IsWindowed() const noexcept { return false; }
@@ -327,7 +335,9 @@ public:
     void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
     void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
     TRect BoundsRect() const noexcept { return TRect{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
-    void SetBoundsRect(const TRect& Rect) { SetBounds(Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top); }
+    void SetBoundsRect(const TRect& Rect) {
+        SetBounds(Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top);
+    }
     // Sizes pass the constraints and CanResize first; a change moves the window, realigns the children when the
     // size changed, asks the parent to realign when the control is aligned, and fires OnResize.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
@@ -473,6 +483,9 @@ public:
 
 protected:
     friend class TWinControl;
+    friend class TControlCanvas;
+    friend class TMargins;
+    friend class TSizeConstraints;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -535,6 +548,13 @@ private:
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Extra);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
     void FontChanged();
+    // From the margins, the padding (a windowed control's) and the constraints owned by this control.
+    void MarginsChanged(TMargins* Sender);
+    void ConstraintsChanged();
+    // Marks the control's part of its parent's window for repainting, visible or not.
+    void InvalidateControl(bool Erase);
+    // Takes the control out of its parent's lists (the parent realigns unless it is going too).
+    void LeaveParent();
 
     TWinControl* FParent = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -559,6 +579,10 @@ private:
     TCursor FCursor = crDefault;
     TColor FColor = Platform::Graphics::clWindow;
     Menus::TPopupMenuBase* FPopupMenu = nullptr;  // not owned
+    // The popup menu as a component, when it is one: linked by a free notification. Kept apart because a menu
+    // that is being destroyed can no longer be cast from one base to the other.
+    TComponent* FPopupMenuComponent = nullptr;  // not owned
+    bool FAutoSizing = false;
     TControlStyle FControlStyle = {TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents,
                                    TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks};
     TControlState FControlState;
@@ -596,7 +620,9 @@ struct TCreateParams {
 // Keyboard: a key first goes to the control as CN_KEYDOWN (CNKeyDown); Tab, the arrows, Enter and Escape that
 // the control does not ask for through WM_GETDLGCODE (see WantTabs, WantArrows) then go to the top-level
 // container as CM_DIALOGKEY, where a form moves the focus in tab order. Keys not consumed there arrive as
-// WM_KEYDOWN: first at the form when its KeyPreview is on, then at OnKeyDown.
+// WM_KEYDOWN: first at the form when its KeyPreview is on, then at OnKeyDown. The window procedure runs this chain
+// itself, so a plain TranslateMessage/DispatchMessage loop is all it needs (a loop must not send CN_KEYDOWN
+// itself); the character that TranslateMessage made of a key consumed on the way (Tab) is dropped.
 class TWinControl : public TControl {
     PLATFORM_CLASS(TWinControl, TControl)
 public:
@@ -639,8 +665,10 @@ public:
 
     // --- Alignment ------------------------------------------------------------------------------------
     // Aligns the children: top, bottom, left, right, client, custom; within a kind by position (top edges
-    // for alTop, bottom edges from the bottom up for alBottom, ...), equal positions in child order. Hidden
-    // children take no space. The area is the client rectangle shrunk by AdjustClientRect (the Padding).
+    // for alTop, bottom edges from the bottom up for alBottom, ...; the outer edges of the margins for a child
+    // aligned with margins), equal positions in child order. Hidden children take no space. The area is the
+    // client rectangle shrunk by AdjustClientRect (the Padding). Children that are not aligned follow their
+    // Anchors when the client size changes. Works without a window too (the area is then 0, 0, Width, Height).
     void Realign();
     // Holds realignment back until the matching EnableAlign, which realigns once if anything asked for it.
     void DisableAlign();
@@ -732,7 +760,11 @@ protected:
     // Aligns the children in Rect; AControl (may be null) is the child that asked.
     virtual void AlignControls(TControl* AControl, TRect& Rect);
     // Places alCustom children (nothing here).
-    virtual void CustomAlignPosition(TControl* Control, int& NewLeft, int& NewTop, int& NewWidth, int& NewHeight,
+    virtual void CustomAlignPosition(TControl* Control,
+                                     int& NewLeft,
+                                     int& NewTop,
+                                     int& NewWidth,
+                                     int& NewHeight,
                                      TRect& AlignRect) {}
     // The bounding rectangle of the visible children (with their margins when aligned with margins).
     virtual TRect GetControlExtents();
@@ -801,8 +833,8 @@ private:
     void WindowDestroyed();
     void KeyChain(TMessage& Message, UINT Notification, void (TWinControl::*Handler)(TMessage&));
 
-    std::vector<TControl*> FControls;     // children; destroyed with this control
-    std::vector<TWinControl*> FTabList;   // windowed children in tab order
+    std::vector<TControl*> FControls;    // children; destroyed with this control
+    std::vector<TWinControl*> FTabList;  // windowed children in tab order
     std::unique_ptr<TPadding> FPadding;
     HWND FParentWindow = nullptr;
     int FAlignLevel = 0;
@@ -815,6 +847,7 @@ private:
     bool FParentBackground = false;
     bool FInBeginPaint = false;
     bool FTrackingMouse = false;
+    int FPendingTabOrder = -1;  // a tab order set before the control had a parent
     TKeyEvent FOnKeyDown, FOnKeyUp;
     TKeyPressEvent FOnKeyPress;
     TNotifyEvent FOnEnter, FOnExit;
@@ -911,7 +944,8 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------------------------
-// The small window that shows a control's hint. The application makes one of the class it is given.
+// The small window that shows a control's hint: a top-level window that never takes the activation and lets the
+// mouse through. It starts hidden. The application makes one of the class it is given.
 class THintWindow : public TCustomControl {
     PLATFORM_CLASS(THintWindow, TCustomControl)
 public:
@@ -950,6 +984,8 @@ struct TApplicationHooks {
     void (*MouseOver)(TControl* Control) = nullptr;
     // A button or key went down: any hint goes away.
     void (*CancelHint)() = nullptr;
+    // The program-wide cursor (the screen's; crDefault: each control's own), asked on WM_SETCURSOR.
+    TCursor (*ScreenCursor)() = nullptr;
 };
 TApplicationHooks& ApplicationHooks();
 

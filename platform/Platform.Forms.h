@@ -43,7 +43,12 @@ using Platform::Imaging::TIcon;
 using Platform::UITypes::TModalResult;
 
 enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-PLATFORM_ENUM_INFO(TFormBorderStyle, L"bsNone", L"bsSingle", L"bsSizeable", L"bsDialog", L"bsToolWindow",
+PLATFORM_ENUM_INFO(TFormBorderStyle,
+                   L"bsNone",
+                   L"bsSingle",
+                   L"bsSizeable",
+                   L"bsDialog",
+                   L"bsToolWindow",
                    L"bsSizeToolWin")
 
 enum class TBorderIcon : uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -52,10 +57,21 @@ using TBorderIcons = TEnumSet<TBorderIcon>;
 
 // Where a form appears when it is first shown. The centred kinds centre it in the work area of the monitor of
 // the reference window (the screen: the main form's monitor, else the primary one).
-enum class TPosition : uint8_t { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter,
-                                 poOwnerFormCenter };
-PLATFORM_ENUM_INFO(TPosition, L"poDesigned", L"poDefault", L"poScreenCenter", L"poDesktopCenter",
-                   L"poMainFormCenter", L"poOwnerFormCenter")
+enum class TPosition : uint8_t {
+    poDesigned,
+    poDefault,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+PLATFORM_ENUM_INFO(TPosition,
+                   L"poDesigned",
+                   L"poDefault",
+                   L"poScreenCenter",
+                   L"poDesktopCenter",
+                   L"poMainFormCenter",
+                   L"poOwnerFormCenter")
 
 enum class TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 PLATFORM_ENUM_INFO(TWindowState, L"wsNormal", L"wsMinimized", L"wsMaximized")
@@ -111,8 +127,11 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // A caption drawn by the form itself: while Enabled, the window's client area reaches over the caption, the top
 // Height pixels act as caption (drag, double-click, system menu) and Control, a title-bar panel, is placed there
-// to draw it. With SystemButtons the system draws its minimise, maximise and close buttons there when it
-// composes the frame; otherwise (or without composition) the panel draws and runs them in the button colours.
+// to draw it: the form gives it the strip's bounds (0, 0, client width, Height) whenever the title bar or the form
+// changes, so a panel keeps a height of its own only while the title bar is off. The window keeps its size when
+// the title bar is switched on or off; the client area grows or shrinks by the caption. With SystemButtons the system
+// draws its minimise, maximise and close buttons there when it composes the frame; otherwise (or without composition)
+// the panel draws and runs them in the button colours.
 class TTitleBar : public TPersistent {
     PLATFORM_CLASS(TTitleBar, TPersistent)
 public:
@@ -171,10 +190,12 @@ public:
     void Assign(const TPersistent* Source) override;
 
 private:
+    // The form scales the height on DPI changes and forgets a panel that is being destroyed.
+    friend class TCustomForm;
     void SetColorField(TColor& Field, TColor Value);
     void Changed(bool FrameChanged);
 
-    TCustomForm* FForm;                       // not owned
+    TCustomForm* FForm;                        // not owned
     TCustomTitleBarPanel* FControl = nullptr;  // not owned
     bool FEnabled = false;
     int FHeight = 30;
@@ -218,10 +239,11 @@ protected:
     // The title bar as the form's settings say.
     void Paint() override;
     void WndProc(TMessage& Message) override;
-    void MouseDown(Platform::Controls::TMouseButton Button, Platform::Controls::TShiftState Shift, int X,
+    void MouseDown(Platform::Controls::TMouseButton Button,
+                   Platform::Controls::TShiftState Shift,
+                   int X,
                    int Y) override;
-    void MouseUp(Platform::Controls::TMouseButton Button, Platform::Controls::TShiftState Shift, int X,
-                 int Y) override;
+    void MouseUp(Platform::Controls::TMouseButton Button, Platform::Controls::TShiftState Shift, int X, int Y) override;
     void MouseMove(Platform::Controls::TShiftState Shift, int X, int Y) override;
     void CMMouseLeave(TMessage& Message) override;
 
@@ -286,6 +308,8 @@ public:
 
     virtual void AfterConstruction();
     void BeforeDestruction();
+    // A form read from a form file with Visible set is shown once everything is read.
+    void Loaded() override;
 
     // --- Window ---------------------------------------------------------------------------------------
     TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
@@ -432,12 +456,15 @@ protected:
     void UpdateTitleBar();
     void UpdateWindowIcon();
     void UpdateWindowStyles();
-    // Places the title-bar panel over the caption strip.
+    // Places the title-bar panel over the caption strip (when the title bar is on and the panel is a child of
+    // this form).
     void PlaceTitleBarControl();
 
 private:
     void ApplyPosition();
     void CloseModal();
+    // Focuses the active control (or the first one in tab order, or the form itself).
+    void SetWindowFocus();
     TRect FrameInsets();
     TWinControl* FindFirstFocusable();
 
@@ -628,9 +655,9 @@ public:
     // The class of the hint window (THintWindow unless set); changing it drops the current window.
     template <class T>
     void SetHintWindowClass() {
-        SetHintWindowFactory([](TComponent* Owner) { return std::unique_ptr<Platform::Controls::THintWindow>(
-                                                         new T(Owner)); },
-                             &T::StaticClassInfo());
+        SetHintWindowFactory(
+            [](TComponent* Owner) { return std::unique_ptr<Platform::Controls::THintWindow>(new T(Owner)); },
+            &T::StaticClassInfo());
     }
     void SetHintWindowFactory(THintWindowFactory Factory, const Platform::TypInfo::TClassInfo* ClassInfo);
     const Platform::TypInfo::TClassInfo* HintWindowClass() const noexcept { return FHintWindowClass; }
@@ -677,8 +704,8 @@ private:
     THintWindowFactory FHintFactory;
     const Platform::TypInfo::TClassInfo* FHintWindowClass = nullptr;
     std::unique_ptr<Platform::Controls::THintWindow> FHintWindow;
-    TControl* FHintControl = nullptr;   // the control whose hint shows; not owned
-    TControl* FPendingHint = nullptr;   // the control whose hint is due; not owned
+    TControl* FHintControl = nullptr;  // the control whose hint shows; not owned
+    TControl* FPendingHint = nullptr;  // the control whose hint is due; not owned
     bool FHintShowing = false;
     Platform::Timers::TTimer* FHintTimer = nullptr;  // owned (as a component)
 };

@@ -3,7 +3,10 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "Platform.Handles.h"
@@ -14,7 +17,6 @@ namespace Platform::IOUtils {
 namespace {
 
 using Platform::Handles::UniqueFile;
-using Platform::Handles::UniqueFind;
 
 // Attributes cleared when a delete fails for access: read-only is what refuses it, hidden and system go
 // with it since the entry is meant to go anyway (and are put back when it stays).
@@ -52,11 +54,11 @@ bool IsGone(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool IsDotEntry(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+bool IsDotEntry(std::wstring_view name) {
+    return name == L"." || name == L"..";
 }
 
-std::wstring Join(const std::wstring& folder, const wchar_t* name) {
+std::wstring Join(const std::wstring& folder, std::wstring_view name) {
     std::wstring path = folder;
     if (path.empty() || path.back() != L'\\')
         path += L'\\';
@@ -165,10 +167,12 @@ DWORD RemoveEntry(const std::wstring& extended, DWORD attributes, bool folder) {
 struct TFolderListing {
     std::wstring Path;  // extended-length
     DWORD Attributes = 0;
-    UniqueFile Pin;  // see PinFolder
-    UniqueFind Find;
-    WIN32_FIND_DATAW Next{};
-    bool HasNext = false;
+    UniqueFile Pin;                 // see PinFolder; the listing reads through it
+    std::vector<ULONGLONG> Batch;   // the directory records of the last read, as aligned as the system wants
+    size_t BatchBytes = 0;          // how much of Batch they fill
+    size_t NextRecord = 0;          // byte offset of the next record to hand out
+    bool Started = false;           // the first read restarts the listing
+    bool Ended = false;
     DWORD ListError = ERROR_SUCCESS;
     bool KeepFolder = false;  // something below it stays
 };
@@ -176,9 +180,10 @@ struct TFolderListing {
 enum class TPinResult { Pinned, Gone, NotAPlainFolder, Failed };
 
 // Opens the folder itself (never what a link stands for), shared for reading and writing but not for
-// deletion: while that handle is open nobody can rename the folder away and put a link in its place, so
-// the listing by name that follows sees this very folder. The handle also gives the freshest attributes.
-// It must ask for listing access: a handle with attribute access alone takes no part in sharing checks.
+// deletion: while that handle is open nobody can rename the folder away and put a link in its place, and
+// the listing reads through this very handle, so what is listed is exactly the folder that was checked.
+// The handle also gives the freshest attributes. It must ask for listing access: a handle with attribute
+// access alone takes no part in sharing checks.
 TPinResult PinFolder(TFolderListing& listing, DWORD& error) {
     listing.Pin.reset(::CreateFileW(listing.Path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -201,18 +206,73 @@ TPinResult PinFolder(TFolderListing& listing, DWORD& error) {
     return TPinResult::Pinned;
 }
 
-void OpenListing(TFolderListing& listing) {
-    const std::wstring pattern = Join(listing.Path, L"*");
-    listing.Find.reset(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &listing.Next, FindExSearchNameMatch,
-                                          nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (listing.Find) {
-        listing.HasNext = true;
-        return;
+// One read of the listing holds as many records as fit; most folders come in one read.
+constexpr size_t kListingBufferBytes = 64 * 1024;
+constexpr size_t kRecordNameOffset = offsetof(FILE_FULL_DIR_INFO, FileName);
+
+// The bytes that a read's chain of records fills, or 0 when the chain leaves the buffer or its records
+// overlap or lose their alignment.
+size_t RecordChainBytes(const std::vector<ULONGLONG>& buffer) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
+    const size_t size = buffer.size() * sizeof(ULONGLONG);
+    size_t offset = 0;
+    for (;;) {
+        if (size - offset < kRecordNameOffset)
+            return 0;
+        const auto* record = reinterpret_cast<const FILE_FULL_DIR_INFO*>(bytes + offset);
+        const size_t length = kRecordNameOffset + record->FileNameLength;
+        if (length > size - offset)
+            return 0;
+        const size_t next = record->NextEntryOffset;
+        if (next == 0)
+            return offset + length;
+        if (next < length || next >= size - offset || next % alignof(FILE_FULL_DIR_INFO) != 0)
+            return 0;
+        offset += next;
     }
-    const DWORD error = ::GetLastError();
-    // Nothing matched, or the folder went away meanwhile: both leave nothing to do here.
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES && !IsGone(error))
-        listing.ListError = error;
+}
+
+// Reads the next records of a pinned folder through its handle; false at the end of the listing or when
+// it cannot go on (the reason is kept in ListError). Only the filled part of the shared buffer is kept,
+// so a deep chain of folders holds little per level.
+bool ReadBatch(TFolderListing& listing, std::vector<ULONGLONG>& buffer) {
+    buffer.resize(kListingBufferBytes / sizeof(ULONGLONG));
+    const FILE_INFO_BY_HANDLE_CLASS kind = listing.Started ? FileFullDirectoryInfo : FileFullDirectoryRestartInfo;
+    listing.Started = true;
+    if (!::GetFileInformationByHandleEx(listing.Pin.get(), kind, buffer.data(), DWORD(kListingBufferBytes))) {
+        const DWORD error = ::GetLastError();
+        // The end of the listing, or nothing to list at all: both leave nothing to do here.
+        if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && !IsGone(error))
+            listing.ListError = error;
+        return false;
+    }
+    const size_t filled = RecordChainBytes(buffer);
+    if (filled == 0) {
+        listing.ListError = ERROR_INVALID_DATA;
+        return false;
+    }
+    listing.Batch.assign(buffer.begin(), buffer.begin() + (filled + sizeof(ULONGLONG) - 1) / sizeof(ULONGLONG));
+    listing.BatchBytes = filled;
+    listing.NextRecord = 0;
+    return true;
+}
+
+// The next entry of the listing (its name points into the listing's batch); false when there is none.
+bool NextEntry(TFolderListing& listing, std::vector<ULONGLONG>& buffer, std::wstring_view& name, DWORD& attributes) {
+    if (listing.NextRecord >= listing.BatchBytes) {
+        if (listing.Ended || !ReadBatch(listing, buffer)) {
+            listing.Ended = true;
+            listing.Batch = {};
+            listing.BatchBytes = listing.NextRecord = 0;
+            return false;
+        }
+    }
+    const auto* record = reinterpret_cast<const FILE_FULL_DIR_INFO*>(
+        reinterpret_cast<const uint8_t*>(listing.Batch.data()) + listing.NextRecord);
+    name = std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t));
+    attributes = record->FileAttributes;
+    listing.NextRecord = record->NextEntryOffset ? listing.NextRecord + record->NextEntryOffset : listing.BatchBytes;
+    return true;
 }
 
 class TTreeDeleter {
@@ -248,8 +308,9 @@ public:
             return *removed;
         for (;;) {
             TFolderListing& top = stack.back();
-            if (!top.HasNext) {
-                top.Find.reset();
+            std::wstring_view name;
+            DWORD attributes = 0;
+            if (!NextEntry(top, FListingBuffer, name, attributes)) {
                 top.Pin.reset();
                 bool stays = top.KeepFolder;
                 if (!stays) {
@@ -268,18 +329,10 @@ public:
                 continue;
             }
 
-            const WIN32_FIND_DATAW entry = top.Next;
-            top.HasNext = ::FindNextFileW(top.Find.get(), &top.Next) != FALSE;
-            if (!top.HasNext) {
-                const DWORD error = ::GetLastError();
-                if (error != ERROR_NO_MORE_FILES)
-                    top.ListError = error;
-            }
-            if (IsDotEntry(entry.cFileName))
+            if (IsDotEntry(name))
                 continue;
 
-            std::wstring path = Join(top.Path, entry.cFileName);
-            const DWORD attributes = entry.dwFileAttributes;
+            std::wstring path = Join(top.Path, name);
             const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             if (folder && !IsLink(path, attributes)) {
                 // `top` is not valid after this; when nothing was pushed, it is still the last element.
@@ -313,13 +366,13 @@ private:
             case TPinResult::Pinned:
                 break;
         }
-        OpenListing(listing);
         stack.push_back(std::move(listing));
         return std::nullopt;
     }
 
     const TDeleteOptions& FOptions;
     TDeleteResult& FResult;
+    std::vector<ULONGLONG> FListingBuffer;  // every read lands here first; see ReadBatch
 };
 
 // ---------------------------------------------------------------------------------------------

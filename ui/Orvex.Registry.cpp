@@ -208,12 +208,12 @@ std::wstring FXRegistry::GetStringValue(const std::wstring& KeyLocation, const s
 }
 
 int32_t FXRegistry::GetIntValue(const std::wstring& KeyLocation, const std::wstring& ValueName) {
-    return Run(TOperationKind::Read, int32_t(0), [&] { return FRegistry.GetIntValue(Resolve(KeyLocation), ValueName); });
+    return Run(TOperationKind::Read, int32_t(0),
+               [&] { return FRegistry.GetIntValue(Resolve(KeyLocation), ValueName); });
 }
 
 bool FXRegistry::GetBooleanValue(const std::wstring& KeyLocation, const std::wstring& ValueName) {
-    return Run(TOperationKind::Read, false,
-               [&] { return FRegistry.GetBooleanValue(Resolve(KeyLocation), ValueName); });
+    return Run(TOperationKind::Read, false, [&] { return FRegistry.GetBooleanValue(Resolve(KeyLocation), ValueName); });
 }
 
 double FXRegistry::GetFloatValue(const std::wstring& KeyLocation, const std::wstring& ValueName) {

@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "Orvex.Utilities.h"
 #include "Orvex.Windows.DarkmodeApi.h"
+#include "Platform.Clipboard.h"
+#include "Platform.Forms.h"
 #include "Platform.SysUtils.h"
-#include "Platform.Threads.h"
 #include "Platform.Timers.h"
 #include "Platform.TypInfo.h"
 
@@ -24,7 +24,7 @@ using Platform::Timers::TTimer;
 using Platform::TypInfo::TClassInfo;
 using Platform::TypInfo::TClassInfoBuilder;
 
-constexpr uint32_t MonitorInterval = 100;      // ms between two looks at the dark-app setting
+constexpr uint32_t MonitorInterval = 100;     // ms between two looks at the dark-app setting
 constexpr uint64_t MeasuredUpdateGap = 1000;  // ms: a whole second between colorization updates
 
 const wchar_t FluentIconFont[] = L"Segoe Fluent Icons";
@@ -41,14 +41,6 @@ std::wstring ExceptionText(const std::exception& E) {
     if (const auto* Own = dynamic_cast<const Platform::SysUtils::Exception*>(&E))
         return Own->Message();
     return Platform::SysUtils::Utf8ToWide(E.what());
-}
-
-std::wstring ApplicationTitle() {
-    std::wstring Name = Platform::SysUtils::ExtractFileName(Platform::SysUtils::GetModuleName());
-    const size_t Dot = Name.rfind(L'.');
-    if (Dot != std::wstring::npos && Dot > 0)
-        Name.resize(Dot);
-    return Name;
 }
 
 // --- Dialogs ---------------------------------------------------------------------------------------------------
@@ -70,7 +62,7 @@ TModalResult DefaultConfirm(const std::wstring& Title, const std::wstring& Text,
 }
 
 void DefaultErrorBox(const std::wstring& Text) {
-    ::MessageBoxW(nullptr, Text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    Platform::Forms::Application().ShowException(Platform::SysUtils::Exception(Text));
 }
 
 void DefaultHalt(int ExitCode) {
@@ -102,15 +94,14 @@ FXThemeManagerDialogs CurrentDialogs() {
 
 // --- Forms -----------------------------------------------------------------------------------------------------
 
-std::function<std::vector<TObject*>()>& FormsProvider() {
-    static auto* Provider = new std::function<std::vector<TObject*>()>;
-    return *Provider;
-}
-
-// TEMPORARY: the screen's forms, through the provider, until the platform's screen exists.
+// The screen's forms, in its order.
 std::vector<TObject*> OpenForms() {
-    const auto& Provider = FormsProvider();
-    return Provider ? Provider() : std::vector<TObject*>();
+    Platform::Forms::TScreen& Screen = Platform::Forms::Screen();
+    std::vector<TObject*> Forms;
+    Forms.reserve(size_t(Screen.FormCount()));
+    for (int I = 0; I < Screen.FormCount(); ++I)
+        Forms.push_back(Screen.Forms(I));
+    return Forms;
 }
 
 bool IsOpenForm(TObject* Form) {
@@ -120,49 +111,11 @@ bool IsOpenForm(TObject* Form) {
 
 // --- System ----------------------------------------------------------------------------------------------------
 
-bool FontInstalled(const wchar_t* FaceName) {
-    const HDC DC = ::GetDC(nullptr);
-    if (DC == nullptr)
-        return false;
-    LOGFONTW Font{};
-    Font.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy_s(Font.lfFaceName, LF_FACESIZE, FaceName, _TRUNCATE);
-    bool Found = false;
-    ::EnumFontFamiliesExW(
-        DC, &Font,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Data) -> int {
-            *reinterpret_cast<bool*>(Data) = true;
-            return 0;  // one is enough
-        },
-        reinterpret_cast<LPARAM>(&Found), 0);
-    ::ReleaseDC(nullptr, DC);
-    return Found;
-}
-
 bool IsFrameworkPopupMenu(const TObject* Object) {
     for (const TClassInfo* Class = &Object->ClassInfo(); Class != nullptr; Class = Class->Parent())
         if (Class->Name() == L"FXPopupMenu")
             return true;
     return false;
-}
-
-void CopyToClipboard(const std::wstring& Text) {
-    if (!::OpenClipboard(nullptr))
-        return;
-    ::EmptyClipboard();
-    const size_t Bytes = (Text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL Memory = ::GlobalAlloc(GMEM_MOVEABLE, Bytes)) {
-        if (void* Data = ::GlobalLock(Memory)) {
-            std::memcpy(Data, Text.c_str(), Bytes);
-            ::GlobalUnlock(Memory);
-            // On success the clipboard owns the memory.
-            if (::SetClipboardData(CF_UNICODETEXT, Memory) == nullptr)
-                ::GlobalFree(Memory);
-        } else {
-            ::GlobalFree(Memory);
-        }
-    }
-    ::CloseClipboard();
 }
 
 // --- The global ------------------------------------------------------------------------------------------------
@@ -179,10 +132,6 @@ struct TFinalization {
 void SetThemeManagerDialogs(FXThemeManagerDialogs Dialogs) {
     std::lock_guard<std::mutex> Guard(DialogsLock);
     DialogHooks() = std::move(Dialogs);
-}
-
-void SetOpenFormsProvider(std::function<std::vector<TObject*>()> Provider) {
-    FormsProvider() = std::move(Provider);
 }
 
 FXThemeManager& ThemeManager() {
@@ -249,7 +198,7 @@ FXThemeManager::FXThemeManager() {
     FRegistryMonitor->SetOnTimer([this](TObject* Sender) { MonitorTick(Sender); });
     FRegistryMonitor->SetEnabled(true);
 
-    Platform::Threads::SetUnhandledExceptionHandler([this](const std::exception& E) {
+    Platform::Forms::Application().SetOnException([this](TObject*, const std::exception& E) {
         if (FHandleApplicationExceptions)
             ShowException(E);
         else
@@ -261,7 +210,7 @@ FXThemeManager::~FXThemeManager() {
     if (FRegistryMonitor) {
         FRegistryMonitor->SetEnabled(false);
         FRegistryMonitor.reset();
-        Platform::Threads::SetUnhandledExceptionHandler(nullptr);
+        Platform::Forms::Application().SetOnException(nullptr);
     }
 }
 
@@ -321,7 +270,7 @@ void FXThemeManager::UpdateColors() {
 // --- Settings --------------------------------------------------------------------------------------------------
 
 void FXThemeManager::LoadFontSettings() {
-    FIconFont = FontInstalled(FluentIconFont) ? FluentIconFont : MDL2IconFont;
+    FIconFont = Platform::Forms::Screen().Fonts().IndexOf(FluentIconFont) >= 0 ? FluentIconFont : MDL2IconFont;
     FFormFont = DefaultFormFont;
     FFormFontHeight = DefaultFormFontHeight;
     FSmallFontHeight = DefaultSmallFontHeight;
@@ -432,7 +381,12 @@ void FXThemeManager::ShowException(const std::exception& E) {
         ::MessageBeep(MB_ICONERROR);
         const int Pressed = Dialogs.ShowReport(Report);
         if (Pressed == 1) {
-            CopyToClipboard(Text);
+            try {
+                Platform::Clipboard::Clipboard().SetAsText(Text);
+            } catch (const Platform::Clipboard::EClipboardException& Failure) {
+                // Another program holds the clipboard: say so rather than pretend the copy happened.
+                Dialogs.ErrorBox(Failure.Message());
+            }
         } else if (Pressed == 2 && FExceptionDisplayHalt) {
             using Platform::UITypes::TMsgDlgBtn;
             if (Dialogs.Confirm(HaltConfirmTitle, HaltConfirmText, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==

@@ -70,16 +70,12 @@ struct FXThemeManagerDialogs {
     // Returns the modal result of the pressed button.
     std::function<TModalResult(const std::wstring& Title, const std::wstring& Text, TMsgDlgButtons Buttons)> Confirm;
     // The platform's standard error box (used when exceptions are not handled by the manager, and when the report
-    // itself cannot be shown).
+    // itself cannot be shown); the default is the application's.
     std::function<void(const std::wstring& Text)> ErrorBox;
     // Ends the program at once with the exit code.
     std::function<void(int ExitCode)> Halt;
 };
 void SetThemeManagerDialogs(FXThemeManagerDialogs Dialogs);
-
-// TEMPORARY: the platform's screen with its list of forms does not exist yet. Until it does, NotifyUpdate asks this
-// function for the open forms (in the screen's order); none without it.
-void SetOpenFormsProvider(std::function<std::vector<TObject*>()> Provider);
 
 class FXThemeManager : public TObject {
     PLATFORM_CLASS(FXThemeManager, TObject)

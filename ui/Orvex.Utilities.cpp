@@ -24,10 +24,20 @@ const wchar_t UserShellFoldersKey[] =
 
 // Index 0 is the user profile, which is not read from the registry.
 const wchar_t* const UserFolderNames[UserShellFolderCount] = {
-    nullptr,          L"AppData",    L"Local AppData", L"Personal",
-    L"My Pictures",   L"Desktop",    L"My Music",      L"My Video",
-    L"NetHood",       L"Recent",     L"Start Menu",    L"Startup",
-    L"{374DE290-123F-4565-9164-39C4925E467B}",         L"Programs",
+    nullptr,
+    L"AppData",
+    L"Local AppData",
+    L"Personal",
+    L"My Pictures",
+    L"Desktop",
+    L"My Music",
+    L"My Video",
+    L"NetHood",
+    L"Recent",
+    L"Start Menu",
+    L"Startup",
+    L"{374DE290-123F-4565-9164-39C4925E467B}",
+    L"Programs",
 };
 
 // A registry object for the readers: settings are polled, so an odd value must never open a message box.
@@ -41,10 +51,17 @@ public:
 // --- System settings -------------------------------------------------------------------------------------------
 
 bool GetAppsUseDarkTheme() {
+    // Polled ten times a second: one read, whose outcome also tells whether the value exists.
     TQuietRegistry Registry;
-    if (!Registry.GetValueExists(PersonalizeKey, AppsUseLightThemeValue))
-        return false;
-    return Registry.GetIntValue(PersonalizeKey, AppsUseLightThemeValue) != 1;
+    const int32_t Value = Registry.GetIntValue(PersonalizeKey, AppsUseLightThemeValue);
+    switch (Registry.LastError()) {
+        case TRegistryError::reNone:
+            return Value != 1;
+        case TRegistryError::reReadError:
+            return true;  // there, but not the number 1
+        default:
+            return false;  // no key or no value
+    }
 }
 
 TColor GetSystemAccentColor(bool Lighten) {
@@ -91,10 +108,9 @@ TWindowsVersion GetWindowsVersionInfo() {
         OSVERSIONINFOW Info{};
         Info.dwOSVersionInfoSize = sizeof(Info);
         const HMODULE NtDll = ::GetModuleHandleW(L"ntdll.dll");
-        const auto RtlGetVersion =
-            NtDll ? reinterpret_cast<TRtlGetVersion>(
-                        reinterpret_cast<void (*)()>(::GetProcAddress(NtDll, "RtlGetVersion")))
-                  : nullptr;
+        const auto RtlGetVersion = NtDll ? reinterpret_cast<TRtlGetVersion>(
+                                               reinterpret_cast<void (*)()>(::GetProcAddress(NtDll, "RtlGetVersion")))
+                                         : nullptr;
         if (RtlGetVersion != nullptr && RtlGetVersion(&Info) == 0) {
             Result.Major = Info.dwMajorVersion;
             Result.Minor = Info.dwMinorVersion;
@@ -155,26 +171,16 @@ int GetFileTypeBySignature(const std::wstring& FileName) {
     using namespace std::string_view_literals;
     // In this order: the first signature that the file starts with wins.
     static const TSignature Signatures[] = {
-        {FileKindBitmap, "\x42\x4D"sv},
-        {FileKindPNG, "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A"sv},
-        {FileKindJPEG, "\xFF\xD8\xFF"sv},
-        {FileKindJPEG, "\x49\x46\x00\x01"sv},
-        {FileKindGIF, "\x47\x49\x46"sv},
-        {FileKindTIFF, "\x49\x49\x2A\x00"sv},
-        {FileKindTIFF, "\x4D\x4D\x00\x2A"sv},
-        {FileKindMP3, "\x49\x44\x33"sv},
-        {FileKindMP3, "\xFF\xFB"sv},
-        {FileKindMP3, "\xFF\xF3"sv},
-        {FileKindMP3, "\xFF\xF2"sv},
-        {FileKindFLAC, "\x66\x4C\x61\x43"sv},
-        {FileKindMIDI, "\x4D\x54\x68\x64"sv},
-        {FileKindOgg, "\x4F\x67\x67\x53"sv},
-        {FileKindAU, "\x2E\x73\x6E\x64"sv},
-        {FileKindM3U, "\x23\x45\x58\x54\x4D\x33\x55"sv},
-        {FileKindExecutable, "\x4D\x5A"sv},
-        {FileKindCompoundDocument, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv},
-        {FileKindZIP, "\x50\x4B\x03\x04"sv},
-        {FileKindZIP, "\x50\x4B\x05\x06"sv},
+        {FileKindBitmap, "\x42\x4D"sv},       {FileKindPNG, "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A"sv},
+        {FileKindJPEG, "\xFF\xD8\xFF"sv},     {FileKindJPEG, "\x49\x46\x00\x01"sv},
+        {FileKindGIF, "\x47\x49\x46"sv},      {FileKindTIFF, "\x49\x49\x2A\x00"sv},
+        {FileKindTIFF, "\x4D\x4D\x00\x2A"sv}, {FileKindMP3, "\x49\x44\x33"sv},
+        {FileKindMP3, "\xFF\xFB"sv},          {FileKindMP3, "\xFF\xF3"sv},
+        {FileKindMP3, "\xFF\xF2"sv},          {FileKindFLAC, "\x66\x4C\x61\x43"sv},
+        {FileKindMIDI, "\x4D\x54\x68\x64"sv}, {FileKindOgg, "\x4F\x67\x67\x53"sv},
+        {FileKindAU, "\x2E\x73\x6E\x64"sv},   {FileKindM3U, "\x23\x45\x58\x54\x4D\x33\x55"sv},
+        {FileKindExecutable, "\x4D\x5A"sv},   {FileKindCompoundDocument, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv},
+        {FileKindZIP, "\x50\x4B\x03\x04"sv},  {FileKindZIP, "\x50\x4B\x05\x06"sv},
         {FileKindZIP, "\x50\x4B\x07\x08"sv},
     };
 

@@ -17,13 +17,13 @@ constexpr DWORD SystemBackdropTypeAttribute = 38;  // DWMWA_SYSTEMBACKDROP_TYPE
 
 // The exports return a C++ bool (one byte) where they return a truth value: declaring BOOL would read undefined
 // upper bytes of the result register.
-using TRefreshImmersiveColorPolicyState = void(WINAPI*)();        // 104
-using TGetIsImmersiveColorUsingHighContrast = bool(WINAPI*)(int);  // 106
-using TShouldAppsUseDarkMode = bool(WINAPI*)();                    // 132
-using TAllowDarkModeForWindow = bool(WINAPI*)(HWND, BOOL);         // 133
-using TAllowDarkModeForApp = bool(WINAPI*)(BOOL);                  // 135 up to build 18361
-using TSetPreferredAppMode = int(WINAPI*)(int);                    // 135 from build 18362 on
-using TIsDarkModeAllowedForWindow = bool(WINAPI*)(HWND);           // 137
+using TRefreshImmersiveColorPolicyState = void(WINAPI*)();          // 104
+using TGetIsImmersiveColorUsingHighContrast = bool(WINAPI*)(int);   // 106
+using TShouldAppsUseDarkMode = bool(WINAPI*)();                     // 132
+using TAllowDarkModeForWindow = bool(WINAPI*)(HWND, BOOL);          // 133
+using TAllowDarkModeForApp = bool(WINAPI*)(BOOL);                   // 135 up to build 18361
+using TSetPreferredAppMode = int(WINAPI*)(int);                     // 135 from build 18362 on
+using TIsDarkModeAllowedForWindow = bool(WINAPI*)(HWND);            // 137
 using TSetWindowCompositionAttribute = BOOL(WINAPI*)(HWND, void*);  // user32
 
 template <typename F>
@@ -69,7 +69,8 @@ struct TDarkModeApi {
         ShouldAppsUseDarkMode = Ordinal<TShouldAppsUseDarkMode>(Module, 132);
         AppMode = ::GetProcAddress(Module, MAKEINTRESOURCEA(135));
         if (const HMODULE User32 = ::GetModuleHandleW(L"user32.dll"))
-            SetWindowCompositionAttribute = Export<TSetWindowCompositionAttribute>(User32, "SetWindowCompositionAttribute");
+            SetWindowCompositionAttribute =
+                Export<TSetWindowCompositionAttribute>(User32, "SetWindowCompositionAttribute");
 
         Supported = RefreshImmersiveColorPolicyState && ShouldAppsUseDarkMode && AllowDarkModeForWindow && AppMode &&
                     IsDarkModeAllowedForWindow;

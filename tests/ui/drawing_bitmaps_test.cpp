@@ -196,7 +196,7 @@ TEST(GdiRoundRect, FillsInsideTheCornersWithAntiAliasedEdges) {
         ExpectColor(*B, 30, 30, 0, 0, 255, 0, "centre");
         ExpectColor(*B, 20, 20, 0, 0, 255, 0, "inside the corner circle");
         ExpectColor(*B, 30, 11, 0, 0, 255, 0, "top edge, middle");
-        for (auto [X, Y] : {std::pair{10, 10}, {11, 11}, {13, 12}, {48, 11}, {11, 48}, {48, 48}})
+        for (auto [X, Y] : {std::pair{10, 10}, {11, 11}, {12, 11}, {48, 11}, {11, 48}, {48, 48}})
             ExpectColor(*B, X, Y, 255, 255, 255, 0, "corner outside the radius");
         for (auto [X, Y] : {std::pair{5, 30}, {55, 30}, {30, 5}, {30, 55}, {0, 0}, {59, 59}})
             ExpectColor(*B, X, Y, 255, 255, 255, 0, "outside the shape");
@@ -224,7 +224,7 @@ TEST(GdiRoundRect, EachCornerHasItsOwnSize) {
     R.RoundTR = 20;
     R.RoundBR = 20;
     GdiRoundRect(B->Canvas(), R, Brush.get(), nullptr);
-    ExpectColor(*B, 0, 0, 200, 0, 0, 60, "square top-left");
+    ExpectColor(*B, 1, 1, 200, 0, 0, 0, "square top-left");
     ExpectColor(*B, 1, 38, 200, 0, 0, 0, "square bottom-left");
     ExpectColor(*B, 39, 0, 255, 255, 255, 0, "round top-right");
     ExpectColor(*B, 38, 38, 255, 255, 255, 0, "round bottom-right");

@@ -44,12 +44,13 @@ std::wstring Widen(const char* text) {
 class FXRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Base = L"Software\\TavTests\\FXRegistry." + Widen(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Base =
+            L"Software\\TavTests\\FXRegistry." + Widen(::testing::UnitTest::GetInstance()->current_test_info()->name());
         Loc = L"HKEY_CURRENT_USER\\" + Base;
         DeleteWholeKey(HKEY_CURRENT_USER, Base);
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, Base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+            ERROR_SUCCESS);
         Orvex::Registry::SetRegistryMessageHook([this](const std::wstring& text) { Messages.push_back(text); });
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include "Orvex.Utilities.h"
 #include "Orvex.Windows.DarkmodeApi.h"
 #include "Platform.Classes.h"
+#include "Platform.Forms.h"
 #include "Platform.SysUtils.h"
 #include "Platform.Threads.h"
 #include "Platform.Timers.h"
@@ -94,12 +95,30 @@ struct TUpdate {
     TColor Background;
 };
 
+void Record(std::vector<TUpdate>& Log, const std::wstring& Who, bool UpdateChildren) {
+    Log.push_back({Who, UpdateChildren, ThemeManager().DarkTheme(), ThemeManager().SystemColor.BackGround()});
+}
+
 class TRecorder : public TObject, public IFXComponent {
 public:
     TRecorder(std::wstring Name, std::vector<TUpdate>& Log) : FName(std::move(Name)), FLog(Log) {}
+    void UpdateTheme(bool UpdateChildren) override { Record(FLog, FName, UpdateChildren); }
+
+private:
+    std::wstring FName;
+    std::vector<TUpdate>& FLog;
+};
+
+// A framework form as the screen lists it; OnUpdate runs after the update is recorded.
+class TThemedForm : public Platform::Forms::TForm, public IFXComponent {
+public:
+    TThemedForm(std::wstring Name, std::vector<TUpdate>& Log) : TForm(nullptr), FName(std::move(Name)), FLog(Log) {}
     void UpdateTheme(bool UpdateChildren) override {
-        FLog.push_back({FName, UpdateChildren, ThemeManager().DarkTheme(), ThemeManager().SystemColor.BackGround()});
+        Record(FLog, FName, UpdateChildren);
+        if (OnUpdate)
+            OnUpdate();
     }
+    std::function<void()> OnUpdate;
 
 private:
     std::wstring FName;
@@ -111,7 +130,8 @@ private:
 class ThemeManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::Threads::InitMainThread();
+        // The application sends the exceptions of timers and queued calls to its exception handler.
+        Platform::Forms::Application().Initialize();
         FreeThemeManager();
         LightTheme.SetDword(1);
         Accent.SetDword(0xFFD47800);
@@ -137,7 +157,6 @@ protected:
         if (ThemeManagerAssigned())
             ThemeManager().RemoveListener(&Listener);
         FreeThemeManager();
-        SetOpenFormsProvider(nullptr);
         SetThemeManagerDialogs({});
         Orvex::Registry::SetRegistryMessageHook(nullptr);
         EXPECT_TRUE(RegistryMessages.empty());  // polling a setting never opens a message box
@@ -222,10 +241,9 @@ TEST_F(ThemeManagerTest, StartsDarkWhenTheSystemWantsDarkApps) {
 // --- The dark-mode poll ----------------------------------------------------------------------------------------
 
 TEST_F(ThemeManagerTest, ASystemSwitchReachesFormsAndListenersWithTheNewTheme) {
-    TRecorder first(L"form 1", Log);
-    TRecorder second(L"form 2", Log);
-    TObject plain;  // a form that is not a framework form is left alone
-    SetOpenFormsProvider([&] { return std::vector<TObject*>{&first, &plain, &second}; });
+    TThemedForm first(L"form 1", Log);
+    Platform::Forms::TForm plain(nullptr);  // not a framework form: left alone
+    TThemedForm second(L"form 2", Log);
     ThemeManager().AddListener(&Listener);
     ThemeManager().AddListener(&first);  // reached as a form: updated once only
     PumpFor(300);
@@ -234,7 +252,7 @@ TEST_F(ThemeManagerTest, ASystemSwitchReachesFormsAndListenersWithTheNewTheme) {
     LightTheme.SetDword(0);
     ASSERT_TRUE(WaitForTheme(true));
     ASSERT_EQ(Log.size(), 3u);
-    const wchar_t* order[] = {L"form 1", L"form 2", L"listener"};
+    const wchar_t* order[] = {L"form 1", L"form 2", L"listener"};  // the screen's order, then the listeners
     for (size_t i = 0; i < Log.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Log[i].Who, order[i]);
@@ -249,9 +267,20 @@ TEST_F(ThemeManagerTest, ASystemSwitchReachesFormsAndListenersWithTheNewTheme) {
     ASSERT_EQ(Log.size(), 3u);
     EXPECT_FALSE(Log.back().DarkTheme);
     EXPECT_EQ(Log.back().Background, Orvex::Colors::DefaultLightBackground);
+    ThemeManager().RemoveListener(&first);
 }
 
-TEST_F(ThemeManagerTest, AMissingOrOddSettingMeansLight) {
+TEST_F(ThemeManagerTest, AFormFreedDuringTheWalkIsNotUpdated) {
+    auto* first = new TThemedForm(L"form 1", Log);
+    auto* second = new TThemedForm(L"form 2", Log);
+    first->OnUpdate = [&] { delete second; };
+    ThemeManager().UpdateSettings();
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_EQ(Log[0].Who, L"form 1");
+    delete first;
+}
+
+TEST_F(ThemeManagerTest, AMissingSettingMeansLightAndAnyOtherValueDark) {
     LightTheme.SetDword(0);
     ASSERT_TRUE(ThemeManager().DarkTheme());
     LightTheme.Delete();
@@ -260,6 +289,10 @@ TEST_F(ThemeManagerTest, AMissingOrOddSettingMeansLight) {
     // Any value other than 1 asks for dark apps.
     LightTheme.SetDword(2);
     EXPECT_TRUE(Orvex::Utilities::GetAppsUseDarkTheme());
+    // Even one that is no number: it is there and it is not 1 (and polling it opens no message box).
+    LightTheme.SetString(L"1");
+    EXPECT_TRUE(Orvex::Utilities::GetAppsUseDarkTheme());
+    ASSERT_TRUE(WaitForTheme(true));
 }
 
 TEST_F(ThemeManagerTest, ARemovedListenerHearsNothing) {
@@ -318,7 +351,7 @@ TEST_F(ThemeManagerTest, TheAccentIsReadFromTheSystemAndDefaultsWhenAbsent) {
         TColor Lightened;
     };
     const TCase cases[] = {
-        {0xFFD77800, 0xD77800, 0xFFAA32},  // an opaque alpha byte is dropped
+        {0xFFD77800, 0xD77800, 0xFFAA32},    // an opaque alpha byte is dropped
         {0x80D77800, 0x80D77800, 0xFFAA32},  // any other stays
         {0xFF000000, 0x000000, 0x323232},
         {std::nullopt, 0xD77800, 0xFFAA32},  // absent: the default
@@ -534,8 +567,13 @@ TEST_F(ThemeManagerTest, ExceptionsThatEscapeToTheApplicationAreReported) {
 
     // Freed: the handler goes with it.
     FreeThemeManager();
+    EXPECT_FALSE(Platform::Forms::Application().OnException());
+    // (Kept from the application's own message box, which would wait for a click.)
+    std::vector<std::string> seen;
+    Platform::Forms::Application().SetOnException([&](TObject*, const std::exception& e) { seen.push_back(e.what()); });
     Platform::Threads::TThread::Queue([] { throw std::runtime_error("after"); });
-    PumpFor(200);
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return !seen.empty(); }, Patience));
+    Platform::Forms::Application().SetOnException(nullptr);
     EXPECT_EQ(Reports.size(), 1u);
     EXPECT_EQ(ErrorBoxes.size(), 1u);
 }
@@ -569,6 +607,13 @@ TEST(DarkmodeApi, WithoutTheExportsEverySwitchSaysNotSupported) {
 
 TEST(DarkmodeApi, UxThemeComesFromTheSystemFolderOnly) {
     const HMODULE module = Orvex::Windows::DarkmodeApi::UxThemeModule();
+    // The child run below claims a Windows 10 build that has the exports.
+    if (!Platform::SysUtils::GetEnvironmentVariableText(L"TAV_DARKMODE_CHILD").empty()) {
+        const auto version = Orvex::Utilities::GetWindowsVersionInfo();
+        EXPECT_EQ(version.Major, 10u);
+        EXPECT_GE(version.Build, 17763u);
+        ASSERT_NE(module, nullptr);
+    }
     if (module == nullptr)
         GTEST_SKIP() << "this system is too old for the dark-mode exports";
     wchar_t path[MAX_PATH + 1] = {};
@@ -577,6 +622,42 @@ TEST(DarkmodeApi, UxThemeComesFromTheSystemFolderOnly) {
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
     const std::wstring folder = Platform::SysUtils::ExtractFileDir(path);
     EXPECT_EQ(CompareStringOrdinal(folder.c_str(), -1, system, -1, TRUE), CSTR_EQUAL) << "loaded from " << folder;
+}
+
+// Wine claims Windows 7 unless told otherwise, which stops the set-up before the library is even loaded. Told to
+// claim Windows 10 for this program, it has the version but not the exports: the path that must neither crash nor
+// switch anything. The dark-mode tests run again in a child process that starts with that claim.
+TEST(DarkmodeApi, AWindows10BuildWithoutTheExportsIsNotSupported) {
+    if (!RunningUnderWine())
+        GTEST_SKIP() << "the claimed version is a Wine setting";
+    if (!Platform::SysUtils::GetEnvironmentVariableText(L"TAV_DARKMODE_CHILD").empty())
+        GTEST_SKIP() << "this is the child run";
+
+    const std::wstring program = Platform::SysUtils::GetModuleName();
+    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + Platform::SysUtils::ExtractFileName(program);
+    const std::wstring version = L"win10";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Version", REG_SZ, version.c_str(),
+                              DWORD((version.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    SetEnvironmentVariableW(L"TAV_DARKMODE_CHILD", L"1");
+    std::wstring command = L"\"" + program + L"\" --gtest_color=no --gtest_filter=DarkmodeApi.*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    SetEnvironmentVariableW(L"TAV_DARKMODE_CHILD", nullptr);
+    DWORD exitCode = 99;
+    if (started) {
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(exitCode, 0u) << "the child run failed (its output is above)";
 }
 
 TEST(DarkmodeApi, OnlyBareSystemLibraryNamesAreLoaded) {

@@ -35,10 +35,20 @@ std::optional<std::wstring> ReadString(HKEY root, const wchar_t* key, const wcha
 // --- User folders ----------------------------------------------------------------------------------------------
 
 TEST(UtilitiesUserFolders, TheFrameworkKeepsItsOwnFourteenEntryNumbering) {
-    const std::vector<const wchar_t*> names = {
-        nullptr,    L"AppData",    L"Local AppData", L"Personal",   L"My Pictures",
-        L"Desktop", L"My Music",   L"My Video",      L"NetHood",    L"Recent",
-        L"Start Menu", L"Startup", L"{374DE290-123F-4565-9164-39C4925E467B}", L"Programs"};
+    const std::vector<const wchar_t*> names = {nullptr,
+                                               L"AppData",
+                                               L"Local AppData",
+                                               L"Personal",
+                                               L"My Pictures",
+                                               L"Desktop",
+                                               L"My Music",
+                                               L"My Video",
+                                               L"NetHood",
+                                               L"Recent",
+                                               L"Start Menu",
+                                               L"Startup",
+                                               L"{374DE290-123F-4565-9164-39C4925E467B}",
+                                               L"Programs"};
     ASSERT_EQ(names.size(), size_t(UserShellFolderCount));
     for (uint8_t index = 1; index < names.size(); ++index) {
         SCOPED_TRACE(index);

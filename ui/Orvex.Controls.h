@@ -1,0 +1,342 @@
+#pragma once
+// The base of the framework's windowed controls: a double-buffered picture painted only when something changed,
+// transparency built from the parent's picture and the controls below, opacity, interaction states, focus line,
+// key capture, margin and padding sets that take part in alignment, DPI scaling and the theme walk.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Orvex.ComponentClasses.h"
+#include "Orvex.Linker.h"
+#include "Orvex.Types.h"
+#include "Platform.Classes.h"
+#include "Platform.Controls.h"
+#include "Platform.Graphics.h"
+#include "Platform.Menus.h"
+
+namespace Orvex::Controls {
+
+using Orvex::ComponentClasses::FXPointGeneric;
+using Orvex::ComponentClasses::FXSideValues;
+using Orvex::Linker::IFXComponent;
+using Orvex::Linker::IFXControl;
+using Orvex::Types::FXControlOnPaint;
+using Orvex::Types::FXControlState;
+using Orvex::Types::FXFocusFlag;
+using Orvex::Types::FXFocusFlags;
+using Orvex::Types::FXPercent;
+using Orvex::Types::FXRedrawFlag;
+using Orvex::Types::FXRedrawFlags;
+using Platform::Classes::TComponent;
+using Platform::Classes::TOperation;
+using Platform::Controls::TControl;
+using Platform::Controls::TCustomControl;
+using Platform::Controls::TMessage;
+using Platform::Controls::TMouseButton;
+using Platform::Controls::TShiftState;
+using Platform::Controls::TWinControl;
+using Platform::Graphics::TBitmap;
+using Platform::Graphics::TCanvas;
+using Platform::Graphics::TColor;
+using Platform::Graphics::TFont;
+using Platform::Graphics::TPoint;
+using Platform::Graphics::TRect;
+using Platform::Menus::TPopupMenuBase;
+
+// The framework's own window messages: forms and containers relay every message in this range to all their child
+// controls (a form sends 1537 after it moved and 1538 after it was resized; LParam is the form).
+inline constexpr UINT FXMessageFirst = 1536;
+inline constexpr UINT FXMessageLast = 2036;
+inline constexpr UINT FXMessageFormMoved = 1537;
+inline constexpr UINT FXMessageFormResized = 1538;
+
+// The common ancestor of the framework's windowed controls.
+class FXCustomControl : public TCustomControl {
+    PLATFORM_CLASS_NO_PROPERTIES(FXCustomControl, TCustomControl)
+public:
+    explicit FXCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+};
+
+// A control's size as a point, so that form files carry Size.X and Size.Y (X: Width, Y: Height).
+class FXControlSize : public FXPointGeneric {
+    PLATFORM_CLASS_NO_PROPERTIES(FXControlSize, FXPointGeneric)
+public:
+    explicit FXControlSize(TControl* Control);
+    int GetX() const override;
+    int GetY() const override;
+    void SetX(int Value) override;
+    void SetY(int Value) override;
+
+private:
+    TControl* FParent;  // not owned
+};
+
+// A control's position as a point: Position.X is Left, Position.Y is Top.
+class FXControlPosition : public FXPointGeneric {
+    PLATFORM_CLASS_NO_PROPERTIES(FXControlPosition, FXPointGeneric)
+public:
+    explicit FXControlPosition(TControl* Control);
+    int GetX() const override;
+    int GetY() const override;
+    void SetX(int Value) override;
+    void SetY(int Value) override;
+
+private:
+    TControl* FParent;  // not owned
+};
+
+// Every visual control of the framework derives from this class and draws only into its back buffer.
+//
+// Painting happens on change, never per window repaint: property setters call RedrawIfReady,
+// UpdateRectsAndRedraw or UpdateAllAndRedraw, which do nothing while the control is being read from a stream or
+// has no parent or no window. A redraw fills the back buffer with Color, calls PaintBuffer, swaps the buffers and
+// puts the new front buffer on the window; a window repaint only copies the front buffer.
+//
+// Transparency: PaintBackground puts behind the control what its parent's front buffer shows there (or, under a
+// form, the form's Background colour) and, on top, the framework controls of the same parent that come earlier in
+// the component order. The component index, not the window order, is the stacking order; a redraw therefore
+// repaints the transparent children and the transparent controls above in that order.
+//
+// A concrete control overrides UpdateColors, UpdateRects, PaintBuffer (Color := its background colour,
+// PaintBackground(false), draw into Buffer(), then the inherited PaintBuffer) and, when it animates,
+// InteractionStateChanged. Redraw is overloaded: a class that overrides one overload writes
+// `using FXWindowsControl::Redraw;` to keep the others visible.
+//
+// The framework font (Font(), published as Font) is the control's own object, not the platform control's font;
+// it is scaled on DPI changes by ScaleChanged.
+class FXWindowsControl : public FXCustomControl, public IFXControl, public IFXComponent {
+    PLATFORM_CLASS(FXWindowsControl, FXCustomControl)
+public:
+    explicit FXWindowsControl(TComponent* AOwner);
+    ~FXWindowsControl() override;
+
+    // --- Properties -----------------------------------------------------------------------------------
+    bool Transparent() const noexcept { return FTransparent; }
+    void SetTransparent(bool Value);
+    // Opacity 0.
+    bool Invisible() const noexcept { return FOpacity == 0; }
+    // True: Opacity 0; False: Opacity 100.
+    void SetInvisible(bool Value);
+    FXPercent Opacity() const noexcept { return FOpacity; }
+    // Values outside 0..100 are refused.
+    void SetOpacity(FXPercent Value);
+    // False lets the mouse through to whatever lies below (outside design mode).
+    bool HitTest() const noexcept { return FHitTest; }
+    void SetHitTest(bool Value) { FHitTest = Value; }
+    // Navigation keys the control keeps for itself instead of moving the focus.
+    FXFocusFlags FocusFlags() const noexcept { return FFocusFlags; }
+    void SetFocusFlags(FXFocusFlags Value) { FFocusFlags = Value; }
+    // Draw a focus line when the focus arrived and no mouse press happened since.
+    bool AutoFocusLine() const noexcept { return FAutoFocusLine; }
+    void SetAutoFocusLine(bool Value) { FAutoFocusLine = Value; }
+
+    // (0, 0, Width, Height).
+    TRect AbsoluteRect() const noexcept { return TRect{0, 0, Width(), Height()}; }
+    // The client rectangle shrunk by PaddingFill.
+    TRect ContentRect() { return GetContentRect(); }
+
+    // Opened at the pointer by a right-button release; not owned (forgotten when a menu component goes).
+    TPopupMenuBase* PopupMenu() const noexcept { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenuBase* Value) override;
+
+    FXSideValues* InnerMarginsFill() const noexcept { return FInnerMargins.get(); }
+    void SetInnerMarginsFill(const FXSideValues* Value);
+    FXSideValues* MarginsFill() const noexcept { return FMargins.get(); }
+    void SetMarginsFill(const FXSideValues* Value);
+    FXSideValues* PaddingFill() const noexcept { return FPadding.get(); }
+    void SetPaddingFill(const FXSideValues* Value);
+    FXControlSize* Size() const noexcept { return FSize.get(); }
+    // Copies the other object's point.
+    void SetSize(const FXControlSize* Value);
+    FXControlPosition* Position() const noexcept { return FPosition.get(); }
+    void SetPosition(const FXControlPosition* Value);
+
+    TFont& Font() const noexcept { return *FTextFont; }
+    void SetFont(const TFont* Value);
+
+    FXControlState InteractionState() const noexcept { return FInteraction; }
+    // A new state is remembered with the old one in FPreviousInteraction, then InteractionStateChanged runs.
+    void SetInteractionState(FXControlState AState);
+
+    // The back buffer's canvas: the only canvas a control draws on while painting.
+    TCanvas& Buffer();
+
+    const FXControlOnPaint& OnPaint() const noexcept { return FOnPaint; }
+    void SetOnPaint(FXControlOnPaint Value) { FOnPaint = std::move(Value); }
+    const FXControlOnPaint& OnPaintBuffer() const noexcept { return FOnPaintBuffer; }
+    void SetOnPaintBuffer(FXControlOnPaint Value) { FOnPaintBuffer = std::move(Value); }
+
+    // Time of the last redraw (GetTickCount64, milliseconds).
+    uint64_t LastDraw = 0;
+
+    // --- Operations -----------------------------------------------------------------------------------
+    // Before a move or resize, the transparent controls above the old place are collected; they are redrawn
+    // after it, then BoundsChanged.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // SetBounds(Left - ALeft, Top - ATop, Width + AWidth, Height + AHeight).
+    void Inflate(int ALeft, int ATop, int AWidth, int AHeight);
+    // The presented picture (front buffer at the effective opacity) with the children, onto ACanvas.
+    void DrawTo(TCanvas& ACanvas, const TRect& Destination);
+    void DrawTo(const TRect& Client, TCanvas& ACanvas, const TRect& Destination);
+    void CenterInParent();
+    // The parent's Background when the parent offers IFXControl, else Default.
+    TColor GetParentBackgroundColor(TColor Default) const;
+    // Unless being read and when visible: the front buffer onto the window, then the platform's invalidate.
+    void Invalidate() override;
+
+    // The framework controls of the same parent that come later in the owner's component order and overlap.
+    std::vector<TControl*> GetControlsAbove() const;
+    std::vector<TControl*> GetChildControls() const;
+    // The direct children in order, then the recursive list of each framework child in turn.
+    std::vector<TControl*> GetChildControlsRecursively() const;
+    std::vector<TComponent*> GetChildComponents() const;
+    // The window, then the windows of every framework child, recursively.
+    void AllocateHandles();
+
+    void Redraw() override { Redraw(true); }
+    // Repaint the buffer, present it, redraw the transparent children and (with RedrawAbove) the transparent
+    // controls above.
+    virtual void Redraw(bool RedrawAbove);
+    // The steps named by Flags; without Force nothing happens unless the control is buffered, has a parent and a
+    // window and is not being read.
+    virtual void Redraw(FXRedrawFlags Flags);
+    // Redraw(false) on every transparent, visible, non-empty framework child, in component order.
+    virtual void RedrawChildren();
+    // The same for GetControlsAbove.
+    virtual void RedrawControlsAbove();
+    bool IsContainer() const override { return false; }
+    // The colour the control fills its background with (its Color here).
+    TColor Background() const override { return Color(); }
+    // UpdateColors, UpdateRects, Redraw(false); with UpdateChildren the same walk on every child control, then
+    // every owned component, that offers IFXComponent.
+    void UpdateTheme(bool UpdateChildren) override;
+    virtual void DisableAllAnimations() {}
+
+    void Loaded() override;
+
+protected:
+    // --- What concrete controls override --------------------------------------------------------------
+    // The front buffer onto the window at the effective opacity, the focus line when due, then OnPaint.
+    virtual void PresentBuffer();
+    // Fires OnPaintBuffer; a control draws into Buffer() first and calls this last.
+    virtual void PaintBuffer();
+    virtual void UpdateRects() {}
+    virtual void UpdateColors() {}
+    // After a size message: UpdateRects unless being read.
+    virtual void Sized();
+    virtual void Moved() {}
+    // The platform's resize event, UpdateRects, RedrawIfReady.
+    virtual void InnerMarginsChanged();
+    virtual void PaddingChanged();
+    virtual void BoundsChanged();
+    // Builds in Background the picture of what lies behind the control (Color only when KeepSolid or not
+    // transparent).
+    virtual void DrawBackground(TBitmap& Background, bool KeepSolid);
+    // UpdateColors, UpdateRects, Redraw.
+    virtual void HandleCreated();
+    // The client rectangle with Right and Bottom reduced by 2.
+    virtual void UpdateFocusRect();
+    virtual void FontChanged();
+    // X, Y in client coordinates.
+    virtual void OpenPopupMenu(int X, int Y);
+    virtual void ScaleChanged(float Scaling);
+    // Clears CanHandle for Tab or an arrow whose flag is in FocusFlags, so that the key reaches the control as
+    // an ordinary key instead of moving the focus.
+    virtual void HandleKeyDown(bool& CanHandle, WORD Key, TShiftState Shift);
+    virtual void HandleKeyUp(bool& CanHandle, WORD Key, TShiftState Shift) {}
+    virtual void FocusChanged(bool Entered);
+    virtual TRect GetContentRect();
+    // Redraw.
+    virtual void InteractionStateChanged(FXControlState AState);
+
+    // --- Helpers for subclasses -----------------------------------------------------------------------
+    // Draws the picture of what lies behind the control into the back buffer at (0, 0).
+    void PaintBackground(bool KeepSolid);
+    void RedrawIfReady();
+    void UpdateRectsAndRedraw();
+    void UpdateAllAndRedraw();
+    // Not being read, a parent and a window.
+    bool CanUpdate() const noexcept;
+    FXPercent EffectiveOpacity() const;
+    static void SortControlsByIndex(std::vector<TControl*>& Controls);
+    bool IsDestroyingOrNoParent() const noexcept { return IsDestroying() || Parent() == nullptr; }
+
+    // --- Platform overrides ---------------------------------------------------------------------------
+    TRect GetClientRect() override;
+    void WndProc(TMessage& Message) override;
+    void CreateWnd() override;
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+    TRect GetControlExtents() override;
+    void Paint() override;
+    void ChangeScale(int M, int D, bool IsDpiChange) override;
+    void DblClick() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoEnter() override;
+    void DoExit() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CNKeyDown(TMessage& Message) override;
+    void CNKeyUp(TMessage& Message) override;
+    void WMNCHitTest(TMessage& Message) override;
+    void WMSize(TMessage& Message) override;
+    void WMMove(TMessage& Message) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMEnabledChanged(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message) override;
+    void CMColorChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+
+    TPopupMenuBase* FPopupMenu = nullptr;  // not owned
+    bool FBufferedComponent = true;
+    TRect FFocusRect{};
+    bool FAutoFocusLine = false;
+    bool FHasEnteredTab = false;
+    FXControlState FInteraction = FXControlState::None;
+    FXControlState FPreviousInteraction = FXControlState::None;
+    bool FCreated = false;
+    FXPercent FOpacity = 100;
+    std::unique_ptr<TBitmap> FBackground;
+    FXControlOnPaint FOnPaint;
+    FXControlOnPaint FOnPaintBuffer;
+    std::unique_ptr<TFont> FTextFont;
+    FXFocusFlags FFocusFlags;
+    bool FHitTest = true;
+    bool FTransparent = true;
+    bool FDoubleClickInProgress = false;
+    std::unique_ptr<FXSideValues> FInnerMargins;
+    std::unique_ptr<FXSideValues> FMargins;
+    std::unique_ptr<FXSideValues> FPadding;
+    std::unique_ptr<FXControlSize> FSize;
+    std::unique_ptr<FXControlPosition> FPosition;
+
+private:
+    TBitmap& BackBuffer() const noexcept { return BufferSecondary ? *FBuffer2 : *FBuffer1; }
+    TBitmap& FrontBuffer() const noexcept { return BufferSecondary ? *FBuffer1 : *FBuffer2; }
+    void SwapBuffers() noexcept { BufferSecondary = !BufferSecondary; }
+    void ResizeBuffers();
+    void RedrawBuffer();
+    // Redraw(false) on the entries that are transparent framework controls, visible (or designing) and not
+    // empty, in component order.
+    static void RedrawTransparent(std::vector<TControl*> Controls);
+
+    std::unique_ptr<TBitmap> FBuffer1;
+    std::unique_ptr<TBitmap> FBuffer2;
+    bool BufferSecondary = false;
+    TComponent* FPopupMenuComponent = nullptr;  // FPopupMenu as a component, for its free notification
+};
+
+// A framework control that holds child controls: PaddingFill published, no tab stop, not transparent.
+class FXContainerWindowsControl : public FXWindowsControl {
+    PLATFORM_CLASS(FXContainerWindowsControl, FXWindowsControl)
+public:
+    explicit FXContainerWindowsControl(TComponent* AOwner);
+
+    using FXWindowsControl::Redraw;
+    void Redraw(bool RedrawAbove) override;
+};
+
+}  // namespace Orvex::Controls
