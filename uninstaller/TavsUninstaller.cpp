@@ -2,6 +2,8 @@
 #include "InstallerShared.h"
 #include "MainUnit.h"
 
+#include "Platform.Forms.h"
+#include "Platform.Imaging.h"
 #include "Platform.SysUtils.h"
 #include "Tav.Console.h"
 #include "Tav.Windows.h"
@@ -26,6 +28,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int exitCode = 1;
     try {
         MainUnit::InitializeLanguages();
+        Platform::Forms::Application().Initialize();
         MainUnit::RunningAsAdmin = Tav::Windows::IsAdministrator();
         MainUnit::LoadAppInfo();
         MainUnit::RelocateToTemp();
@@ -38,5 +41,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         exitCode = 1;
     }
     MainUnit::FinalizeUnit();
+    Platform::Imaging::GdiPlusSession::Shutdown();
     return exitCode;
 }
