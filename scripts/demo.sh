@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
 # Builds, creates a demo Pebblenote installation (per user) in a private Wine prefix and opens the
-# uninstaller on it. Arguments go to the uninstaller (e.g. -silent, -language de).
+# uninstaller on it. Arguments go to the uninstaller (e.g. -silent, -language de, -help).
 set -euo pipefail
+# TEMPORARY: until the wizard window exists the interactive run ends at once, so the demo runs the silent
+# uninstall unless told otherwise.
+[ "$#" -gt 0 ] || set -- -silent
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 state=$build/demo-state
 support=$root/tests/support
 
 "$root/scripts/build.sh"
-"$support/wine-prefix.sh" setup "$state"
-. "$support/wine-env.sh" "$state"
+mkdir -p "$state"
+own_display=0
+if [ -z "${DISPLAY:-}" ]; then
+    "$support/xvfb.sh" start "$state" >/dev/null
+    own_display=1
+else
+    echo "$DISPLAY" >"$state/display"
+fi
+export DISPLAY=$(cat "$state/display")
+# The prefix's desktop must start on the display, or the program cannot open its window later.
+"$support/wine-prefix.sh" setup "$state" display
+. "$support/wine-env.sh" "$state" display
 
 fixture=$build/tests/PebblenoteFixture.exe
 wine "$fixture" remove >/dev/null
 echo "== demo installation"
 wine "$fixture" create user </dev/null | tr -d '\r'
-
-own_display=0
-if [ -z "${DISPLAY:-}" ]; then
-    "$support/xvfb.sh" start "$state" >/dev/null
-    export DISPLAY=$(cat "$state/display")
-    own_display=1
-fi
 
 echo "== TavsUninstaller.exe $*"
 set +e
@@ -43,5 +49,5 @@ set -e
 echo "== exit code $code"
 echo "== what is left"
 wine "$fixture" status user </dev/null | tr -d '\r'
-[ "$own_display" = 1 ] && "$support/xvfb.sh" stop "$state" >/dev/null
-"$support/wine-prefix.sh" cleanup "$state" >/dev/null
+"$support/wine-prefix.sh" cleanup "$state" display >/dev/null
+if [ "$own_display" = 1 ]; then "$support/xvfb.sh" stop "$state" >/dev/null; fi

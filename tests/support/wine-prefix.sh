@@ -8,7 +8,7 @@ state=${2:?state dir}
 kind=${3:-}
 mkdir -p "$state"
 . "$(dirname "$0")/wine-env.sh" "$state" "$kind"
-if [ "$kind" = display ]; then
+if [ "$kind" = display ] && [ "$action" = setup ]; then
     export DISPLAY=$(cat "$state/display")
 else
     unset DISPLAY
