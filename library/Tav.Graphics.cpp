@@ -1,10 +1,9 @@
 #include "Tav.Graphics.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
+#include "Platform.SysUtils.h"
 #include "Tav.GDI.h"
 
 namespace Tav::Graphics {
@@ -13,33 +12,10 @@ using Platform::Graphics::RectHeight;
 using Platform::Graphics::RectWidth;
 using Platform::Graphics::TBitmap;
 using Platform::Graphics::TPoint;
+using Platform::SysUtils::Round;
+using Platform::SysUtils::Trunc;
 
 namespace {
-
-// A plain conversion of an out-of-range value (or NaN) would be undefined behaviour.
-int ToIntClamped(double Value) {
-    if (std::isnan(Value))
-        return 0;
-    if (Value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (Value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(Value);
-}
-
-int Trunc(double Value) {
-    return ToIntClamped(std::trunc(Value));
-}
-
-// Nearest, ties to even, whatever the floating-point rounding mode.
-int Round(double Value) {
-    const double Floor = std::floor(Value);
-    const double Fraction = Value - Floor;
-    double Result = Floor;
-    if (Fraction > 0.5 || (Fraction == 0.5 && std::fmod(Floor, 2.0) != 0))
-        Result = Floor + 1;
-    return ToIntClamped(Result);
-}
 
 TRect Shrunk(const TRect& R, int By) {
     return TRect{R.left + By, R.top + By, R.right - By, R.bottom - By};

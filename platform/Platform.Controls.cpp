@@ -2461,54 +2461,35 @@ void TWinControl::KeyChain(TMessage& Message, UINT Notification, void (TWinContr
         (this->*Handler)(Message);
 }
 
-bool TWinControl::DoKeyDown(TMessage& Message) {
-    WORD Key = WORD(Message.WParam);
-    const TShiftState Shift = KeyboardShiftState();
+template <class TKey, class TFire>
+bool TWinControl::DoKeyEvent(TMessage& Message, TFire Fire) {
+    TKey Key = TKey(Message.WParam);
     TAliveGuard Guard(this);
     TWinControl* Top = TopLevelParent();
     if (Top && Top != this && Top->KeyPreviewActive()) {
-        Top->KeyDown(Key, Shift);
+        Fire(*Top, Key);
         if (Key == 0 || !Guard.Alive())
             return true;
     }
-    KeyDown(Key, Shift);
-    if (Key == 0 || !Guard.Alive())
-        return true;
-    Message.WParam = Key;
-    return false;
-}
-
-bool TWinControl::DoKeyUp(TMessage& Message) {
-    WORD Key = WORD(Message.WParam);
-    const TShiftState Shift = KeyboardShiftState();
-    TAliveGuard Guard(this);
-    TWinControl* Top = TopLevelParent();
-    if (Top && Top != this && Top->KeyPreviewActive()) {
-        Top->KeyUp(Key, Shift);
-        if (Key == 0 || !Guard.Alive())
-            return true;
-    }
-    KeyUp(Key, Shift);
-    if (Key == 0 || !Guard.Alive())
-        return true;
-    Message.WParam = Key;
-    return false;
-}
-
-bool TWinControl::DoKeyPress(TMessage& Message) {
-    wchar_t Key = wchar_t(Message.WParam);
-    TAliveGuard Guard(this);
-    TWinControl* Top = TopLevelParent();
-    if (Top && Top != this && Top->KeyPreviewActive()) {
-        Top->KeyPress(Key);
-        if (Key == 0 || !Guard.Alive())
-            return true;
-    }
-    KeyPress(Key);
+    Fire(*this, Key);
     if (Key == 0 || !Guard.Alive())
         return true;
     Message.WParam = WPARAM(Key);
     return false;
+}
+
+bool TWinControl::DoKeyDown(TMessage& Message) {
+    const TShiftState Shift = KeyboardShiftState();
+    return DoKeyEvent<WORD>(Message, [Shift](TWinControl& Target, WORD& Key) { Target.KeyDown(Key, Shift); });
+}
+
+bool TWinControl::DoKeyUp(TMessage& Message) {
+    const TShiftState Shift = KeyboardShiftState();
+    return DoKeyEvent<WORD>(Message, [Shift](TWinControl& Target, WORD& Key) { Target.KeyUp(Key, Shift); });
+}
+
+bool TWinControl::DoKeyPress(TMessage& Message) {
+    return DoKeyEvent<wchar_t>(Message, [](TWinControl& Target, wchar_t& Key) { Target.KeyPress(Key); });
 }
 
 void TWinControl::DoEnter() {

@@ -794,6 +794,10 @@ protected:
     bool DoKeyDown(TMessage& Message);
     bool DoKeyUp(TMessage& Message);
     bool DoKeyPress(TMessage& Message);
+    // Their shared path: Fire(Target, Key) raises the key event of Target, first of the previewing top-level
+    // container, then of this control; a key set to 0 or a control freed on the way ends it.
+    template <class TKey, class TFire>
+    bool DoKeyEvent(TMessage& Message, TFire Fire);
 
     virtual void CNKeyDown(TMessage& Message);
     virtual void CNKeyUp(TMessage& Message);

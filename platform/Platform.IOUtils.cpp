@@ -182,8 +182,9 @@ enum class TPinResult { Pinned, Gone, NotAPlainFolder, Failed };
 // Opens the folder itself (never what a link stands for), shared for reading and writing but not for
 // deletion: while that handle is open nobody can rename the folder away and put a link in its place, and
 // the listing reads through this very handle, so what is listed is exactly the folder that was checked.
-// The handle also gives the freshest attributes. It must ask for listing access: a handle with attribute
-// access alone takes no part in sharing checks.
+// The handle also gives the freshest attributes (basic information only: GetFileInformationByHandle would
+// also query the volume, once per folder, for a serial number nobody here reads). It must ask for listing
+// access: a handle with attribute access alone takes no part in sharing checks.
 TPinResult PinFolder(TFolderListing& listing, DWORD& error) {
     listing.Pin.reset(::CreateFileW(listing.Path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -192,14 +193,14 @@ TPinResult PinFolder(TFolderListing& listing, DWORD& error) {
         error = ::GetLastError();
         return IsGone(error) ? TPinResult::Gone : TPinResult::Failed;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(listing.Pin.get(), &info)) {
+    FILE_BASIC_INFO info{};
+    if (!::GetFileInformationByHandleEx(listing.Pin.get(), FileBasicInfo, &info, sizeof info)) {
         error = ::GetLastError();
         listing.Pin.reset();
         return TPinResult::Failed;
     }
-    listing.Attributes = info.dwFileAttributes;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    listing.Attributes = info.FileAttributes;
+    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         listing.Pin.reset();
         return TPinResult::NotAPlainFolder;
     }

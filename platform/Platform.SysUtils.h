@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +96,34 @@ std::wstring GetEnvironmentVariableText(const std::wstring& name);  // "" when u
 
 std::string WideToUtf8(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
+
+// Floating-point to int without the undefined behaviour of a plain conversion: NaN gives 0, values beyond int's
+// range give its limits.
+inline int ToIntClamped(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+// Nearest integer with ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), done by hand so that a changed
+// floating-point rounding mode (some drivers and plug-ins change it) cannot move the result; clamped as above.
+inline int Round(double value) {
+    const double floorValue = std::floor(value);
+    const double fraction = value - floorValue;
+    double result = floorValue;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floorValue, 2.0) != 0))
+        result = floorValue + 1;
+    return ToIntClamped(result);
+}
+
+// Towards zero, clamped as above.
+inline int Trunc(double value) {
+    return ToIntClamped(std::trunc(value));
+}
 
 // Ends the process at once with the exit code.
 [[noreturn]] void Halt(int exitCode);

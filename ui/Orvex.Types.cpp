@@ -3,44 +3,10 @@
 #include <gdiplus.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "Platform.Imaging.h"
 
 namespace Orvex::Types {
-
-namespace {
-
-// Out-of-range values (and NaN) would be undefined behaviour in a plain conversion.
-int ToIntClamped(double Value) {
-    if (std::isnan(Value))
-        return 0;
-    if (Value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (Value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(Value);
-}
-
-}  // namespace
-
-int Round(double Value) {
-    // Done by hand so that a changed floating-point rounding mode (some drivers and plug-ins change it) cannot
-    // move pixel positions.
-    const double Floor = std::floor(Value);
-    const double Fraction = Value - Floor;
-    double Result = Floor;
-    if (Fraction > 0.5)
-        Result = Floor + 1;
-    else if (Fraction == 0.5)
-        Result = std::fmod(Floor, 2.0) == 0 ? Floor : Floor + 1;
-    return ToIntClamped(Result);
-}
-
-int Trunc(double Value) {
-    return ToIntClamped(std::trunc(Value));
-}
 
 double PercentToFraction(FXPercent Value) {
     return double(Value) / 100.0;

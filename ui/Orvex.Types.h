@@ -13,6 +13,7 @@
 
 #include "Platform.Classes.h"
 #include "Platform.Graphics.h"
+#include "Platform.SysUtils.h"
 #include "Platform.TypInfo.h"
 
 // GDI+ is heavy to compile; the brush and pen factories hand out objects whose class definitions the callers
@@ -150,8 +151,8 @@ const std::wstring& EnumName(E Value) {
 // ---------------------------------------------------------------------------------------------------------------
 // Rounding as the framework's geometry and colour rules state it: Round goes to the nearest integer with ties to
 // even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2) whatever the floating-point mode; Trunc goes towards zero.
-int Round(double Value);
-int Trunc(double Value);
+using Platform::SysUtils::Round;
+using Platform::SysUtils::Trunc;
 
 // ---------------------------------------------------------------------------------------------------------------
 // A percentage, nominally 0 to 100 (opacity, progress).

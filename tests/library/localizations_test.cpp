@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <zlib.h>
 
 #include <map>
 #include <string>
@@ -14,87 +13,20 @@
 #include "Tav.Languages.AppLocalizations.Global.h"
 #include "Tav.Languages.AppLocalizations.h"
 #include "Tav.Languages.h"
+#include "ZipWriter.h"
 
 using namespace Tav::Languages;
 using namespace Tav::Languages::AppLocalizations;
 using Platform::Streams::EReadError;
 using Platform::Streams::TMemoryStream;
 using Platform::Streams::TStream;
+using TestSupport::MakeZip;
+using TestSupport::Put16;
+using TestSupport::Put32;
+using TestSupport::ZipItem;
 using Lng = TLanguageISO639;
 
 namespace {
-
-// ---- a small zip writer (stored or raw-deflated entries) ------------------------------------------
-void Put16(std::string& b, uint32_t v) {
-    b.push_back(char(v & 0xFF));
-    b.push_back(char((v >> 8) & 0xFF));
-}
-void Put32(std::string& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
-std::string RawDeflate(const std::string& data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-struct Entry {
-    std::string Name;
-    std::string Data;
-    bool Deflate = true;
-};
-
-std::string MakeZip(const std::vector<Entry>& entries) {
-    std::string b, central;
-    for (const Entry& e : entries) {
-        const std::string payload = e.Deflate ? RawDeflate(e.Data) : e.Data;
-        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), uInt(e.Data.size())));
-        const uint32_t offset = uint32_t(b.size());
-        auto common = [&](std::string& h) {
-            Put16(h, 0);
-            Put16(h, e.Deflate ? 8 : 0);
-            Put32(h, 0x210000);
-            Put32(h, crc);
-            Put32(h, uint32_t(payload.size()));
-            Put32(h, uint32_t(e.Data.size()));
-            Put16(h, uint32_t(e.Name.size()));
-            Put16(h, 0);
-        };
-        Put32(b, 0x04034B50);
-        Put16(b, 20);
-        common(b);
-        b += e.Name + payload;
-        Put32(central, 0x02014B50);
-        Put16(central, 20);
-        Put16(central, 20);
-        common(central);
-        Put16(central, 0);
-        Put32(central, 0);
-        Put32(central, 0);
-        Put32(central, offset);
-        central += e.Name;
-    }
-    const uint32_t centralOffset = uint32_t(b.size());
-    b += central;
-    Put32(b, 0x06054B50);
-    Put32(b, 0);
-    Put16(b, uint32_t(entries.size()));
-    Put16(b, uint32_t(entries.size()));
-    Put32(b, uint32_t(central.size()));
-    Put32(b, centralOffset);
-    Put16(b, 0);
-    return b;
-}
 
 // ---- page files ---------------------------------------------------------------------------------
 void PutText(std::string& b, const std::wstring& text) {
@@ -112,10 +44,8 @@ std::string Page(const std::vector<std::pair<std::wstring, std::wstring>>& pairs
     return b;
 }
 
-std::unique_ptr<TLanguageManagerZipReader> ZipReader(const std::vector<Entry>& entries) {
-    const std::string zip = MakeZip(entries);
-    return std::make_unique<TLanguageManagerZipReader>(
-        std::make_unique<TMemoryStream>(std::vector<uint8_t>(zip.begin(), zip.end())));
+std::unique_ptr<TLanguageManagerZipReader> ZipReader(const std::vector<ZipItem>& entries) {
+    return std::make_unique<TLanguageManagerZipReader>(std::make_unique<TMemoryStream>(MakeZip(entries).Bytes));
 }
 
 // A reader in front of another one that counts the pages asked for and its own destruction.
@@ -143,7 +73,7 @@ private:
 };
 
 // English and German texts as the tests need them: German lacks one key and the whole page "DIALOGS".
-std::vector<Entry> SampleArchive() {
+std::vector<ZipItem> SampleArchive() {
     return {
         {"de.locbin", ""},
         {"de/mainui.locbin", Page({{L"btn_next", L"Weiter"}, {L"caption", L"%s Deinstallation"}})},
@@ -166,7 +96,7 @@ std::vector<Entry> SampleArchive() {
 TEST(LanguageZipReader, ListsLanguagesByTheirTopLevelMarkers) {
     const struct {
         const char* Name;
-        std::vector<Entry> Entries;
+        std::vector<ZipItem> Entries;
         std::vector<Lng> Expected;
     } cases[] = {
         {"a page without marker adds nothing",

@@ -9,59 +9,16 @@
 
 #include "Platform.Graphics.h"
 #include "Platform.Streams.h"
+#include "PixelHelpers.h"
 
 using namespace Platform::Graphics;
 using Platform::Streams::TMemoryStream;
-
-namespace {
-
-// Blue, green, red (, alpha) of a pixel read straight from the bits.
-struct TPixel {
-    int B, G, R, A;
-};
-TPixel PixelAt(const TBitmap& Bitmap, int X, int Y) {
-    const auto* Row = static_cast<const uint8_t*>(Bitmap.ScanLine(Y));
-    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
-    const uint8_t* P = Row + X * Bpp;
-    return {P[0], P[1], P[2], Bpp == 4 ? P[3] : 255};
-}
-void SetPixelAt(TBitmap& Bitmap, int X, int Y, TPixel Value) {
-    auto* Row = static_cast<uint8_t*>(Bitmap.ScanLine(Y));
-    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
-    uint8_t* P = Row + X * Bpp;
-    P[0] = uint8_t(Value.B);
-    P[1] = uint8_t(Value.G);
-    P[2] = uint8_t(Value.R);
-    if (Bpp == 4)
-        P[3] = uint8_t(Value.A);
-}
-bool Near(int A, int B, int Tolerance = 2) {
-    return A >= B - Tolerance && A <= B + Tolerance;
-}
-
-void Fill(TBitmap& Bitmap, TColor Color) {
-    Bitmap.Canvas().Brush().SetStyle(TBrushStyle::bsSolid);
-    Bitmap.Canvas().Brush().SetColor(Color);
-    Bitmap.Canvas().FillRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()));
-}
-
-// The smallest rectangle holding every pixel that differs from Background (empty when none does).
-TRect InkBounds(const TBitmap& Bitmap, TColor Background) {
-    TRect Ink{Bitmap.Width(), Bitmap.Height(), 0, 0};
-    for (int Y = 0; Y < Bitmap.Height(); ++Y)
-        for (int X = 0; X < Bitmap.Width(); ++X) {
-            const TPixel P = PixelAt(Bitmap, X, Y);
-            if (MakeColor(uint8_t(P.R), uint8_t(P.G), uint8_t(P.B)) != Background) {
-                Ink.left = std::min<LONG>(Ink.left, X);
-                Ink.top = std::min<LONG>(Ink.top, Y);
-                Ink.right = std::max<LONG>(Ink.right, X + 1);
-                Ink.bottom = std::max<LONG>(Ink.bottom, Y + 1);
-            }
-        }
-    return Ink;
-}
-
-}  // namespace
+using TestSupport::Fill;
+using TestSupport::InkBounds;
+using TestSupport::Near;
+using TestSupport::PixelAt;
+using TestSupport::SetPixelAt;
+using TestSupport::TPixel;
 
 // ---------------------------------------------------------------------------------------------------------------
 TEST(Colors, NamesNumbersAndSystemColoursConvert) {

@@ -14,30 +14,17 @@
 
 #include "Platform.Imaging.h"
 #include "Platform.Streams.h"
+#include "PixelHelpers.h"
 
 using namespace Platform::Graphics;
 using namespace Platform::Imaging;
 using Platform::Streams::TMemoryStream;
+using TestSupport::Fill;
+using TestSupport::Near;
+using TestSupport::PixelAt;
+using TestSupport::TPixel;
 
 namespace {
-
-struct TPixel {
-    int B, G, R, A;
-};
-TPixel PixelAt(const TBitmap& Bitmap, int X, int Y) {
-    const auto* Row = static_cast<const uint8_t*>(Bitmap.ScanLine(Y));
-    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
-    const uint8_t* P = Row + X * Bpp;
-    return {P[0], P[1], P[2], Bpp == 4 ? P[3] : 255};
-}
-bool Near(int A, int B, int Tolerance = 2) {
-    return A >= B - Tolerance && A <= B + Tolerance;
-}
-
-void Fill(TBitmap& Bitmap, TColor Color) {
-    Bitmap.Canvas().Brush().SetColor(Color);
-    Bitmap.Canvas().FillRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()));
-}
 
 // The straight-alpha pixels of the test PNG: row 0 opaque red, row 1 half-transparent green, row 2 transparent.
 const Gdiplus::ARGB PngRows[3] = {0xFFFF0000, 0x8000FF00, 0x00000000};

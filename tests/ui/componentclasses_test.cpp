@@ -18,6 +18,7 @@
 #include "Platform.Imaging.h"
 #include "Platform.SysUtils.h"
 #include "Platform.TypInfo.h"
+#include "PixelHelpers.h"
 
 using namespace Orvex::ComponentClasses;
 using Orvex::Classes::FXAssignPersistent;
@@ -39,6 +40,8 @@ using Platform::TypInfo::SetOrdProp;
 using Platform::TypInfo::SetStrProp;
 using Platform::TypInfo::TClassInfo;
 using Platform::TypInfo::TClassInfoBuilder;
+using TestSupport::PixelOf;
+using TestSupport::SolidBitmap;
 
 namespace {
 
@@ -117,17 +120,6 @@ const TClassInfo& TOtherAssignable::StaticClassInfo() {
                                      .Property(L"X", &TOtherAssignable::X, &TOtherAssignable::X)
                                      .Property(L"Caption", &TOtherAssignable::Caption, &TOtherAssignable::Caption));
     return Info;
-}
-
-std::unique_ptr<TBitmap> SolidBitmap(int Width, int Height, TColor Color) {
-    auto Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
-    Bitmap->Canvas().Brush().SetColor(Color);
-    Bitmap->Canvas().FillRect(TRect{0, 0, Width, Height});
-    return Bitmap;
-}
-
-TColor PixelOf(TBitmap& Bitmap, int X, int Y) {
-    return Bitmap.Canvas().Pixels(X, Y) & 0xFFFFFF;
 }
 
 // How many pixels of the bitmap differ from Background, and whether any of them lies outside Inside.

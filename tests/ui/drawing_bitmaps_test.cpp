@@ -19,6 +19,7 @@
 #include "Orvex.VarHelpers.h"
 #include "Platform.Graphics.h"
 #include "Platform.Imaging.h"
+#include "PixelHelpers.h"
 
 using namespace Orvex::Graphics;
 using Orvex::Types::FXAlphaColor;
@@ -30,38 +31,17 @@ using Platform::Graphics::TAlphaFormat;
 using Platform::Graphics::TBrushStyle;
 using Platform::Graphics::TPixelFormat;
 using Platform::Imaging::TPngImage;
+using TestSupport::ColorAt;
+using TestSupport::PixelAt;
+using TestSupport::PixelText;
+using TestSupport::SetPixelAt;
+using TestSupport::SolidBitmap;
+using TestSupport::TPixel;
 
 namespace {
 
 constexpr TColor White = 0xFFFFFF;
 
-struct TPixel {
-    int B, G, R, A;
-};
-TPixel PixelAt(const TBitmap& Bitmap, int X, int Y) {
-    const auto* Row = static_cast<const uint8_t*>(Bitmap.ScanLine(Y));
-    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
-    const uint8_t* P = Row + X * Bpp;
-    return {P[0], P[1], P[2], Bpp == 4 ? P[3] : 255};
-}
-void SetPixelAt(TBitmap& Bitmap, int X, int Y, TPixel Value) {
-    auto* Row = static_cast<uint8_t*>(Bitmap.ScanLine(Y));
-    const int Bpp = Bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
-    uint8_t* P = Row + X * Bpp;
-    P[0] = uint8_t(Value.B);
-    P[1] = uint8_t(Value.G);
-    P[2] = uint8_t(Value.R);
-    if (Bpp == 4)
-        P[3] = uint8_t(Value.A);
-}
-TColor ColorAt(const TBitmap& Bitmap, int X, int Y) {
-    const TPixel P = PixelAt(Bitmap, X, Y);
-    return MakeColor(uint8_t(P.R), uint8_t(P.G), uint8_t(P.B));
-}
-std::string PixelText(TPixel P) {
-    return "(r " + std::to_string(P.R) + ", g " + std::to_string(P.G) + ", b " + std::to_string(P.B) + ", a " +
-           std::to_string(P.A) + ")";
-}
 void ExpectColor(const TBitmap& Bitmap, int X, int Y, int R, int G, int B, int Tolerance, const char* What) {
     const TPixel P = PixelAt(Bitmap, X, Y);
     EXPECT_NEAR(P.R, R, Tolerance) << What << " at " << X << "," << Y << " " << PixelText(P);
@@ -71,17 +51,7 @@ void ExpectColor(const TBitmap& Bitmap, int X, int Y, int R, int G, int B, int T
 
 // A back buffer as the controls have one: 32 bits, no alpha, filled with one colour.
 std::unique_ptr<TBitmap> Buffer(int Width, int Height, TColor Color = White) {
-    auto B = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf32bit);
-    B->Canvas().Brush().SetStyle(TBrushStyle::bsSolid);
-    B->Canvas().Brush().SetColor(Color);
-    B->Canvas().FillRect(TRect{0, 0, Width, Height});
-    return B;
-}
-std::unique_ptr<TBitmap> Solid24(int Width, int Height, TColor Color) {
-    auto B = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
-    B->Canvas().Brush().SetColor(Color);
-    B->Canvas().FillRect(TRect{0, 0, Width, Height});
-    return B;
+    return SolidBitmap(Width, Height, Color, TPixelFormat::pf32bit);
 }
 
 bool Unchanged(const TBitmap& Bitmap, const TBitmap& Before, const TRect& Area) {
@@ -347,7 +317,7 @@ TEST(CopyRectOpacity, BlendsWithConstantOpacity) {
 
 // ---------------------------------------------------------------------------------------------------------------
 TEST(DrawGraphicOpacity, HalfOpacityGivesAHalfBlend) {
-    auto Red = Solid24(10, 10, MakeColor(255, 0, 0));
+    auto Red = SolidBitmap(10, 10, MakeColor(255, 0, 0));
     const TRect R{0, 0, 20, 20};
     struct {
         uint8_t Opacity;
@@ -375,7 +345,7 @@ TEST(DrawGraphicOpacity, PngAlphaAndOpacityMultiply) {
 
 // ---------------------------------------------------------------------------------------------------------------
 TEST(GdiDrawBitmap, DrawsAnyPixelFormatWithOpacity) {
-    auto Opaque24 = Solid24(8, 8, MakeColor(0, 0, 255));
+    auto Opaque24 = SolidBitmap(8, 8, MakeColor(0, 0, 255));
     // 32 bits whose fourth byte GDI left at 0: the bitmap has no alpha and must show.
     auto NoAlpha32 = Buffer(8, 8, MakeColor(0, 0, 255));
     TBitmap Transparent32;
@@ -413,7 +383,7 @@ TEST(GdiDrawBitmap, DrawsAnyPixelFormatWithOpacity) {
 
 // Scaled up with tiling, the picture's edges are mirrored rather than faded into transparency.
 TEST(GdiDrawBitmap, TilingKeepsTheEdgesOpaque) {
-    auto Green = Solid24(4, 4, MakeColor(0, 255, 0));
+    auto Green = SolidBitmap(4, 4, MakeColor(0, 255, 0));
     auto Dest = Buffer(40, 40, MakeColor(255, 0, 255));
     GdiDrawBitmap(Dest->Canvas().Handle(), TRect{0, 0, 40, 40}, *Green, 255, false, true);
     for (auto [X, Y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}, {20, 20}})
@@ -423,7 +393,7 @@ TEST(GdiDrawBitmap, TilingKeepsTheEdgesOpaque) {
 // The image control mirrors pictures by exchanging a rectangle's edges.
 TEST(GdiDrawBitmap, FlippedRectanglesMirrorThePicture) {
     // Red on the left and top-left, blue on the right, green bottom-left.
-    auto Source = Solid24(8, 8, MakeColor(0, 0, 255));
+    auto Source = SolidBitmap(8, 8, MakeColor(0, 0, 255));
     Source->Canvas().Brush().SetColor(MakeColor(255, 0, 0));
     Source->Canvas().FillRect(TRect{0, 0, 4, 4});
     Source->Canvas().Brush().SetColor(MakeColor(0, 255, 0));
@@ -466,7 +436,7 @@ TEST(GdiDrawBitmap, CanvasFormConvertsOtherGraphicsAndNotifies) {
 
 // ---------------------------------------------------------------------------------------------------------------
 TEST(DrawGraphicInRect, PlacesThePictureByDrawMode) {
-    auto Red = Solid24(20, 10, MakeColor(255, 0, 0));
+    auto Red = SolidBitmap(20, 10, MakeColor(255, 0, 0));
     for (bool Through : {false, true}) {
         SCOPED_TRACE(Through ? "through an alpha bitmap" : "directly");
         auto Dest = Buffer(60, 60);
@@ -480,7 +450,7 @@ TEST(DrawGraphicInRect, PlacesThePictureByDrawMode) {
 }
 
 TEST(DrawGraphicInRect, AlphaBitmapKeepsACoveringPictureInsideItsRectangle) {
-    auto Red = Solid24(20, 10, MakeColor(255, 0, 0));
+    auto Red = SolidBitmap(20, 10, MakeColor(255, 0, 0));
     const TRect Area{10, 10, 30, 30};
     auto Direct = Buffer(50, 40);
     DrawGraphicInRect(Direct->Canvas(), Area, Red.get(), TDrawMode::CenterFill);
@@ -555,7 +525,7 @@ TEST(AssignGraphicToBitmap, PremultipliesPngsAndCopiesBitmaps) {
     EXPECT_EQ(B.AlphaFormat(), TAlphaFormat::afPremultiplied);
     EXPECT_EQ(PixelAt(B, 0, 0).R, 51);
 
-    auto Source = Solid24(3, 2, MakeColor(1, 2, 3));
+    auto Source = SolidBitmap(3, 2, MakeColor(1, 2, 3));
     AssignGraphicToBitmap(B, Source.get());
     EXPECT_EQ(B.Width(), 3);
     EXPECT_EQ(ColorAt(B, 2, 1), MakeColor(1, 2, 3));

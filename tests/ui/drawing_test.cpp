@@ -13,6 +13,7 @@
 #include "Orvex.StringUtils.h"
 #include "Orvex.ThemeManager.h"
 #include "Platform.Graphics.h"
+#include "PixelHelpers.h"
 
 using namespace Orvex::Graphics;
 using Orvex::StringUtils::SplitText;
@@ -22,6 +23,8 @@ using Platform::Graphics::RectWidth;
 using Platform::Graphics::TBrushStyle;
 using Platform::Graphics::TPixelFormat;
 using Platform::Graphics::TSize;
+using TestSupport::ColorAt;
+using TestSupport::InkBounds;
 
 namespace {
 
@@ -51,29 +54,10 @@ bool SameRect(const TRect& A, const TRect& B) {
     return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
 }
 
-TColor PixelColor(const TBitmap& Bitmap, int X, int Y) {
-    const auto* P = static_cast<const uint8_t*>(Bitmap.ScanLine(Y)) + X * 4;
-    return MakeColor(P[2], P[1], P[0]);
-}
-
-// The smallest rectangle holding every pixel that is not white (empty at (W, H, 0, 0) when none is).
-TRect InkBounds(const TBitmap& Bitmap) {
-    TRect Ink{Bitmap.Width(), Bitmap.Height(), 0, 0};
-    for (int Y = 0; Y < Bitmap.Height(); ++Y)
-        for (int X = 0; X < Bitmap.Width(); ++X)
-            if (PixelColor(Bitmap, X, Y) != White) {
-                Ink.left = std::min<LONG>(Ink.left, X);
-                Ink.top = std::min<LONG>(Ink.top, Y);
-                Ink.right = std::max<LONG>(Ink.right, X + 1);
-                Ink.bottom = std::max<LONG>(Ink.bottom, Y + 1);
-            }
-    return Ink;
-}
-
 bool SamePixels(const TBitmap& A, const TBitmap& B) {
     for (int Y = 0; Y < A.Height(); ++Y)
         for (int X = 0; X < A.Width(); ++X)
-            if (PixelColor(A, X, Y) != PixelColor(B, X, Y))
+            if (ColorAt(A, X, Y) != ColorAt(B, X, Y))
                 return false;
     return true;
 }
@@ -96,7 +80,7 @@ public:
         Canvas().Brush().SetStyle(TBrushStyle::bsClear);
     }
     TCanvas& Canvas() { return Bitmap.Canvas(); }
-    TRect Ink() const { return InkBounds(Bitmap); }
+    TRect Ink() const { return InkBounds(Bitmap, White); }
 
     TBitmap Bitmap;
 };
@@ -251,7 +235,7 @@ TEST(DrawTextRect, WrappedLinesStackFromTheAlignedStart) {
     int InkRight = 0;
     for (int Y = Area.top + LineHeight; Y < Area.top + 2 * LineHeight; ++Y)
         for (int X = 0; X < 200; ++X)
-            if (PixelColor(Page.Bitmap, X, Y) != White)
+            if (ColorAt(Page.Bitmap, X, Y) != White)
                 InkRight = std::max(InkRight, X + 1);
     EXPECT_EQ(InkRight, Area.right - LastWidth + OwnLast.right);
 }

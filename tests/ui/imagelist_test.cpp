@@ -21,6 +21,7 @@
 #include "Platform.Streams.h"
 #include "Platform.SysUtils.h"
 #include "Platform.TypInfo.h"
+#include "PixelHelpers.h"
 
 using Orvex::Classes::FXPictureList;
 using Orvex::ComponentClasses::FXIconSelect;
@@ -41,15 +42,10 @@ using Platform::Imaging::TPngImage;
 using Platform::Streams::EReadError;
 using Platform::Streams::TMemoryStream;
 using Platform::SysUtils::EConvertError;
+using TestSupport::PixelOf;
+using TestSupport::SolidBitmap;
 
 namespace {
-
-std::unique_ptr<TBitmap> SolidBitmap(int Width, int Height, TColor Color) {
-    auto Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
-    Bitmap->Canvas().Brush().SetColor(Color);
-    Bitmap->Canvas().FillRect(TRect{0, 0, Width, Height});
-    return Bitmap;
-}
 
 // A picture holding a PNG (or, with AsBitmap, a bitmap) of one colour.
 std::unique_ptr<TPicture> SolidPicture(int Width, int Height, TColor Color, bool AsBitmap = false) {
@@ -63,10 +59,6 @@ std::unique_ptr<TPicture> SolidPicture(int Width, int Height, TColor Color, bool
         Picture->Assign(&Png);
     }
     return Picture;
-}
-
-TColor PixelOf(TBitmap& Bitmap, int X, int Y) {
-    return Bitmap.Canvas().Pixels(X, Y) & 0xFFFFFF;
 }
 
 // The colour at the centre of a picture's graphic, drawn onto a bitmap of its size.
