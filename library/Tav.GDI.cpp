@@ -90,6 +90,22 @@ void CreateAlphaBitmap(TBitmap& Bitmap, int Width, int Height) {
         std::memset(Bitmap.ScanLine(0), 0, size_t(Bitmap.BytesPerScanLine()) * size_t(Height));
 }
 
+bool ClipToCanvas(TCanvas& Canvas, TRect& Rect) {
+    if (Rect.right <= Rect.left || Rect.bottom <= Rect.top)
+        return false;
+    TRect Box{};
+    switch (::GetClipBox(Canvas.Handle(), &Box)) {
+        case NULLREGION:
+            return false;
+        case ERROR:
+            return true;  // nothing known about the context: keep the whole rectangle
+        default: {
+            const TRect Whole = Rect;
+            return ::IntersectRect(&Rect, &Whole, &Box) != FALSE;
+        }
+    }
+}
+
 void AssignPngToBitmap(TBitmap& Bitmap, const TPngImage* Png, bool Premultiplied) {
     if (!Png || Png->Empty()) {
         Bitmap.Assign(nullptr);

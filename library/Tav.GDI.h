@@ -20,6 +20,11 @@ using Platform::Imaging::TPngImage;
 // A 32-bit premultiplied bitmap of the size (negative sizes become 0) whose every pixel is fully transparent.
 void CreateAlphaBitmap(TBitmap& Bitmap, int Width, int Height);
 
+// Rect reduced to the part of it that drawing on Canvas can reach (its clip box); false when no pixel of it can.
+// Drawing that composes on a bitmap first sizes that bitmap by the result, so that a shape or picture reaching far
+// beyond the canvas costs no more than what shows of it.
+bool ClipToCanvas(TCanvas& Canvas, TRect& Rect);
+
 // A PNG with partial transparency at 8 bits per sample becomes a 32-bit bitmap with its alpha: premultiplied
 // (colour * alpha div 255, afPremultiplied) or straight (afDefined). Any other PNG is assigned as it is; an
 // empty or missing one empties the bitmap.

@@ -94,7 +94,9 @@ std::vector<TRect> ComputeDrawRects(TSize ImageSize, const TRect& Area, const TD
     if (ImageSize.cx <= 0 || ImageSize.cy <= 0)
         return Result;
     const TRect A = Shrunk(Area, Settings.OuterMargin);
-    const int AreaW = RectWidth(A), AreaH = RectHeight(A);
+    // A margin wider than the area leaves no room: sizing by the area then gives an empty picture, not a
+    // negative size (which drawing would turn into a mirrored picture).
+    const int AreaW = std::max(RectWidth(A), 0), AreaH = std::max(RectHeight(A), 0);
     const double ImgW = ImageSize.cx, ImgH = ImageSize.cy;
 
     int W = ImageSize.cx, H = ImageSize.cy;
@@ -183,9 +185,12 @@ void DrawGraphicInRect(TCanvas& Canvas,
         return;
     }
 
-    const int W = RectWidth(ARect), H = RectHeight(ARect);
-    if (W <= 0 || H <= 0 || Rects.empty())
+    // The layer covers what the canvas can show of ARect: a picture zoomed far beyond the canvas needs no bitmap
+    // of its whole size.
+    TRect Area = ARect;
+    if (Rects.empty() || !GDI::ClipToCanvas(Canvas, Area))
         return;
+    const int W = RectWidth(Area), H = RectHeight(Area);
     // One layer for all rectangles: the tiles of a wallpaper would otherwise each need a bitmap of the whole area.
     TBitmap Layer;
     GDI::CreateAlphaBitmap(Layer, W, H);
@@ -194,14 +199,15 @@ void DrawGraphicInRect(TCanvas& Canvas,
     const TRect Bounds{0, 0, W, H};
     for (const TRect& R : Rects) {
         TRect Local = R;
-        ::OffsetRect(&Local, -ARect.left, -ARect.top);
-        Layer.Canvas().StretchDraw(Local, Graphic);
-        if (!Opaque)
-            continue;
+        ::OffsetRect(&Local, -Area.left, -Area.top);
+        // Only the rectangles that reach the layer are drawn.
         TRect Normal{std::min(Local.left, Local.right), std::min(Local.top, Local.bottom),
                      std::max(Local.left, Local.right), std::max(Local.top, Local.bottom)};
         TRect Covered{};
         if (!::IntersectRect(&Covered, &Normal, &Bounds))
+            continue;
+        Layer.Canvas().StretchDraw(Local, Graphic);
+        if (!Opaque)
             continue;
         for (int Y = Covered.top; Y < Covered.bottom; ++Y) {
             auto* Row = static_cast<uint8_t*>(Layer.ScanLine(Y));
@@ -209,7 +215,7 @@ void DrawGraphicInRect(TCanvas& Canvas,
                 Row[X * 4 + 3] = 255;
         }
     }
-    Canvas.Draw(ARect.left, ARect.top, &Layer, Opacity);
+    Canvas.Draw(Area.left, Area.top, &Layer, Opacity);
 }
 
 }  // namespace Tav::Graphics

@@ -64,8 +64,9 @@ TDrawModeSettings DrawModeToSettings(TDrawMode Mode, int Margin = 0);
 std::vector<TRect> ComputeDrawRects(TSize ImageSize, const TRect& Area, const TDrawModeSettings& Settings);
 
 // Draws Graphic into ARect by draw mode, with Margin as the outer margin. ThroughAlphaBitmap composes the picture
-// on a transparent bitmap of ARect's size first, so that nothing spills outside ARect and a picture without alpha
-// comes out opaque; the result is blended with Opacity either way. Nothing for no graphic.
+// on a transparent bitmap of ARect's size (cut to what the canvas can show) first, so that nothing spills outside
+// ARect and a picture without alpha comes out opaque; the result is blended with Opacity either way. Nothing for
+// no graphic.
 void DrawGraphicInRect(TCanvas& Canvas,
                        const TRect& ARect,
                        TGraphic* Graphic,

@@ -94,12 +94,15 @@ int PenMargin(Gdiplus::Pen* Pen) {
 }
 
 // Runs Draw on a GDI+ surface over a transparent bitmap that covers Bounds grown by Margin, then blends the bitmap
-// onto the canvas. Draw receives the offset that maps canvas coordinates onto the bitmap.
+// onto the canvas. Draw receives the offset that maps canvas coordinates onto the bitmap. The bitmap covers only
+// what the canvas can show of that area, so a shape far larger than the canvas costs no more than its visible
+// part (and never asks for a bitmap beyond what the system can make).
 template <typename TDraw>
 void DrawThroughAlphaBitmap(TCanvas& Canvas, const TRect& Bounds, int Margin, TDraw Draw) {
-    const int W = RectWidth(Bounds) + 2 * Margin, H = RectHeight(Bounds) + 2 * Margin;
-    if (W <= 0 || H <= 0)
+    TRect Area{Bounds.left - Margin, Bounds.top - Margin, Bounds.right + Margin, Bounds.bottom + Margin};
+    if (!Tav::GDI::ClipToCanvas(Canvas, Area))
         return;
+    const int W = RectWidth(Area), H = RectHeight(Area);
     GdiPlusSession::Ensure();
     TBitmap Layer;
     CreateAlphaBitmap(Layer, W, H);
@@ -108,10 +111,10 @@ void DrawThroughAlphaBitmap(TCanvas& Canvas, const TRect& Bounds, int Margin, TD
                                 static_cast<BYTE*>(Layer.ScanLine(0)));
         Gdiplus::Graphics Graphics(&Surface);
         Graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        Draw(Graphics, Margin - Bounds.left, Margin - Bounds.top);
+        Draw(Graphics, -Area.left, -Area.top);
         Graphics.Flush(Gdiplus::FlushIntentionSync);
     }
-    Canvas.Draw(Bounds.left - Margin, Bounds.top - Margin, &Layer);
+    Canvas.Draw(Area.left, Area.top, &Layer);
 }
 
 // Runs Draw on a GDI+ surface over the canvas itself.
@@ -336,7 +339,13 @@ void GdiLine(Gdiplus::Graphics& Graphics, const TLine& Line, Gdiplus::Pen* Pen) 
 
 void GdiFillRect(Gdiplus::Graphics& Graphics, const TRect& ARect, FXAlphaColor Color) {
     Gdiplus::SolidBrush Brush{Gdiplus::Color(Gdiplus::ARGB(Color.Value))};
+    // Anti-aliased, GDI+ puts pixel centres on integer coordinates, so a rectangle on whole pixels would cover half
+    // of its first and last rows and columns (and, through a bitmap of its own size, lose the outer halves): with
+    // the centres between the integers it covers exactly its pixels.
+    const Gdiplus::PixelOffsetMode Previous = Graphics.GetPixelOffsetMode();
+    Graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     Graphics.FillRectangle(&Brush, ToGdiRect(ARect));
+    Graphics.SetPixelOffsetMode(Previous);
 }
 
 void GdiRoundRect(TCanvas& Canvas,

@@ -86,7 +86,7 @@ void DrawBorder(TCanvas& Canvas, const TRect& ARect, TColor Color, uint8_t Thick
 // Anti-aliased shapes through GDI+ (smoothing high quality). A null brush fills nothing, a null pen outlines
 // nothing. The canvas forms draw through a transparent bitmap by default (ThroughAlphaBitmap), which blends the
 // anti-aliased edges correctly onto a plain GDI canvas; the bitmap is as large as the shape plus the pen width on
-// every side.
+// every side, cut to what the canvas can show. GdiFillRect covers exactly the pixels of its rectangle.
 struct TLine {
     TPoint Point1{};
     TPoint Point2{};

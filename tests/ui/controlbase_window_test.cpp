@@ -345,6 +345,18 @@ TEST_F(ControlBaseWindow, FocusLineShowsAfterFocusArrivesAndGoesAtTheNextPress) 
     SendMessageW(Probe->Handle(), WM_LBUTTONUP, 0, ClientPoint(30, 20));
     Pump();
     EXPECT_EQ(WindowPixel(Probe->Handle(), 30, 0), clBlue);
+
+    // Focus that a click brings shows no line: the press that takes the focus also ends the line.
+    TWinProbe* Other = Add<TWinProbe>(clRed, 100, 10, 20, 20, false);
+    Other->SetFocus();
+    Pump();
+    ASSERT_TRUE(Other->Focused());
+    SendMessageW(Probe->Handle(), WM_MOUSEMOVE, 0, ClientPoint(30, 20));
+    SendMessageW(Probe->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(30, 20));
+    SendMessageW(Probe->Handle(), WM_LBUTTONUP, 0, ClientPoint(30, 20));
+    Pump();
+    ASSERT_TRUE(Probe->Focused());
+    EXPECT_EQ(WindowPixel(Probe->Handle(), 30, 0), clBlue);
 }
 
 TEST_F(ControlBaseWindow, CatchTabKeepsTheFocusAndHandsTheKeyToTheControl) {

@@ -212,18 +212,24 @@ TEST(GdiRoundRect, OutlinesWithThePenAndFillsNothingWithoutBrush) {
     ExpectColor(*B, 30, 54, 255, 255, 255, 0, "beyond the pen");
 }
 
-// A translucent fill blends with what is underneath; through the bitmap it covers exactly its rectangle.
+// A translucent fill blends with what is underneath and covers exactly its rectangle, through the bitmap or not.
 TEST(GdiFillRect, BlendsTranslucentColourWithinItsRectangle) {
-    auto B = Buffer(30, 30);
-    auto Before = Buffer(30, 30);
-    const TRect R{5, 10, 25, 20};
-    GdiFillRect(B->Canvas(), R, FXAlphaColor::Make(0x000000, 128));
-    ExpectColor(*B, 15, 15, 127, 127, 127, 2, "half black over white");
-    ExpectColor(*B, 6, 11, 127, 127, 127, 2, "inside near the top-left");
-    EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 0, 30, 10}));
-    EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 20, 30, 30}));
-    EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 0, 5, 30}));
-    EXPECT_TRUE(Unchanged(*B, *Before, TRect{25, 0, 30, 30}));
+    for (bool Through : {true, false}) {
+        SCOPED_TRACE(Through ? "through an alpha bitmap" : "directly");
+        auto B = Buffer(30, 30);
+        auto Before = Buffer(30, 30);
+        const TRect R{5, 10, 25, 20};
+        GdiFillRect(B->Canvas(), R, FXAlphaColor::Make(0x000000, 128), Through);
+        ExpectColor(*B, 15, 15, 127, 127, 127, 2, "half black over white");
+        ExpectColor(*B, 6, 11, 127, 127, 127, 2, "inside near the top-left");
+        // Whole pixels are covered whole, also at the edges (an anti-aliased fill would blend half pixels there).
+        for (auto [X, Y] : {std::pair{5, 10}, {24, 10}, {5, 19}, {24, 19}})
+            ExpectColor(*B, X, Y, 127, 127, 127, 2, "corner pixel");
+        EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 0, 30, 10}));
+        EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 20, 30, 30}));
+        EXPECT_TRUE(Unchanged(*B, *Before, TRect{0, 0, 5, 30}));
+        EXPECT_TRUE(Unchanged(*B, *Before, TRect{25, 0, 30, 30}));
+    }
 }
 
 TEST(GdiRectangle, FillsAndOutlines) {
@@ -260,6 +266,38 @@ TEST(GdiLine, DrawsAnAntiAliasedStroke) {
     GdiLine(H->Canvas(), TLine(5, 10, 35, 10), Pen.get());
     EXPECT_LT(PixelAt(*H, 20, 10).R, 128);
     ExpectColor(*H, 20, 4, 255, 255, 255, 0, "above the line");
+}
+
+// The alpha bitmap covers only what the canvas shows: a shape far larger than the system's largest bitmap still
+// draws, and a shape cut off by the canvas's edge has the same pixels as where it is seen whole.
+TEST(GdiShapes, ShapesBeyondTheCanvasDrawWhatShowsOfThem) {
+    const auto Brush = FXAlphaColor::Make(MakeColor(0, 0, 255), 200).MakeSolidBrush();
+    const auto Pen = FXAlphaColor::Make(MakeColor(0, 128, 0)).MakePen(2.5f);
+    auto Huge = Buffer(50, 20);
+    EXPECT_NO_THROW(
+        GdiRoundRect(Huge->Canvas(), TRoundRect(TRect{-100000, -5, 100000, 25}, 6), Brush.get(), Pen.get()));
+    ExpectColor(*Huge, 25, 10, 55, 55, 255, 2, "translucent blue over white");
+    EXPECT_NO_THROW(GdiFillRect(Huge->Canvas(), TRect{-100000, 0, 100000, 100000}, FXAlphaColor::Make(0, 255)));
+    ExpectColor(*Huge, 25, 10, 0, 0, 0, 0, "filled black");
+    EXPECT_NO_THROW(GdiLine(Huge->Canvas(), TLine(-100000, 10, 100000, 10), Pen.get()));
+    ExpectColor(*Huge, 25, 10, 0, 128, 0, 40, "the line across");
+
+    // A 40 x 30 window onto the middle of a canvas on which the shapes are seen whole.
+    const int DX = 50, DY = 20;
+    auto Whole = Buffer(120, 60);
+    auto Part = Buffer(40, 30);
+    const TRect Shape{10, 10, 110, 50};
+    for (TBitmap* Target : {Whole.get(), Part.get()}) {
+        const int OX = Target == Part.get() ? -DX : 0, OY = Target == Part.get() ? -DY : 0;
+        TRect R = Shape;
+        OffsetRect(&R, OX, OY);
+        GdiRoundRect(Target->Canvas(), TRoundRect(R, 30), Brush.get(), Pen.get());
+        GdiRectangle(Target->Canvas(), TRect{R.left + 35, R.top + 5, R.left + 65, R.top + 35}, nullptr, Pen.get());
+        GdiLine(Target->Canvas(), TLine(R.left, R.top, R.right, R.bottom), Pen.get());
+    }
+    for (int Y = 0; Y < 30; ++Y)
+        for (int X = 0; X < 40; ++X)
+            ASSERT_EQ(ColorAt(*Part, X, Y), ColorAt(*Whole, X + DX, Y + DY)) << X << "," << Y;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -461,6 +499,28 @@ TEST(DrawGraphicInRect, AlphaBitmapKeepsACoveringPictureInsideItsRectangle) {
     ExpectColor(*Layered, 5, 20, 255, 255, 255, 0, "nothing outside the rectangle");
     ExpectColor(*Layered, 35, 20, 255, 255, 255, 0, "nothing outside the rectangle");
     ExpectColor(*Layered, 20, 20, 255, 127, 127, 2, "opaque picture at half opacity");
+}
+
+// A picture zoomed far beyond the canvas: the layer holds only what shows, so it neither fails nor moves.
+TEST(DrawGraphicInRect, AlphaBitmapOfAPictureFarLargerThanTheCanvas) {
+    auto Red = SolidBitmap(20, 10, MakeColor(255, 0, 0));
+    auto Dest = Buffer(40, 30);
+    EXPECT_NO_THROW(
+        DrawGraphicInRect(Dest->Canvas(), TRect{-100000, 5, 100000, 25}, Red.get(), TDrawMode::Stretch, 0, true));
+    ExpectColor(*Dest, 20, 15, 255, 0, 0, 0, "covered");
+    ExpectColor(*Dest, 20, 2, 255, 255, 255, 0, "above the rectangle");
+    ExpectColor(*Dest, 20, 27, 255, 255, 255, 0, "below the rectangle");
+
+    // Cut off at the canvas's left edge, the picture keeps its place: a 2 x 1 checker of red and blue stretched
+    // over 60 x 20 from x = -30 turns blue at x = 0.
+    TBitmap Checker(2, 1, TPixelFormat::pf24bit);
+    SetPixelAt(Checker, 0, 0, TPixel{0, 0, 255, 255});
+    SetPixelAt(Checker, 1, 0, TPixel{255, 0, 0, 255});
+    auto Cut = Buffer(40, 30);
+    DrawGraphicInRect(Cut->Canvas(), TRect{-30, 0, 30, 20}, &Checker, TDrawMode::Stretch, 0, true);
+    ExpectColor(*Cut, 1, 10, 0, 0, 255, 0, "the right half of the picture");
+    ExpectColor(*Cut, 29, 10, 0, 0, 255, 0, "the right half of the picture");
+    ExpectColor(*Cut, 31, 10, 255, 255, 255, 0, "beyond the rectangle");
 }
 
 TEST(DrawGraphicInRect, AlphaBitmapKeepsThePicturesOwnTransparency) {

@@ -565,6 +565,24 @@ TEST(ComputeDrawRects, SettingsForScalingAlignmentAndMargins) {
          {1, 1},
          {0, 0, 100, 50},
          {{10, 10, 90, 40}}},
+        // A picture of negative size would be drawn mirrored, in the margin.
+        {"a margin wider than the area leaves a stretched picture no room",
+         Make([](auto& S) {
+             S.Sizing = 1;
+             S.OuterMargin = 8;
+         }),
+         {10, 10},
+         {20, 20, 30, 30},
+         {{28, 28, 28, 28}}},
+        {"nor a centred fitted one",
+         Make([](auto& S) {
+             S.Sizing = 3;
+             S.AlignHorizontal = S.AlignVertical = 1;
+             S.OuterMargin = 8;
+         }),
+         {10, 10},
+         {20, 20, 30, 30},
+         {{25, 25, 25, 25}}},
         {"tiles aligned as one block",
          Make([](auto& S) {
              S.Tile = true;
