@@ -1391,6 +1391,8 @@ TModalResult TCustomForm::ShowModal() {
     FModal = true;
     ++Application().FModalLevel;
     FModalResult = Platform::UITypes::mrNone;
+    // The modal loop below runs inside this form: a release asked for meanwhile frees it after the run.
+    HoldRelease();
 
     // The windows that were switched off come back first: re-enabled before this one hides, so that the system
     // can hand the activation back to them instead of to another program.
@@ -1402,6 +1404,7 @@ TModalResult TCustomForm::ShowModal() {
             Hide();
         if (PreviouslyActive && IsWindow(PreviouslyActive) && IsWindowVisible(PreviouslyActive))
             SetActiveWindow(PreviouslyActive);
+        ResumeRelease();
     };
     try {
         Show();
@@ -1428,6 +1431,23 @@ void TCustomForm::Release() {
         return;
     FReleasing = true;
     PostMessageW(Handle(), Platform::Controls::CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::ResumeRelease() {
+    if (FReleaseHolds > 0)
+        --FReleaseHolds;
+    if (FReleaseHolds > 0 || !FReleaseDue)
+        return;
+    FReleaseDue = false;
+    // Through the queue again: the caller is still inside the form.
+    PostMessageW(Handle(), Platform::Controls::CM_RELEASE, 0, 0);
+}
+
+bool TCustomForm::ReleaseNow() noexcept {
+    if (FReleaseHolds == 0)
+        return true;
+    FReleaseDue = true;
+    return false;
 }
 
 // --- Focus ----------------------------------------------------------------------------------------------------
@@ -1620,7 +1640,8 @@ void TCustomForm::WndProc(TMessage& Message) {
             break;
         case Platform::Controls::CM_RELEASE:
             // Nothing below may touch the form once it is gone.
-            delete this;
+            if (ReleaseNow())
+                delete this;
             return;
         case Platform::Controls::CM_FOCUSCHANGED:
             if (auto* Control = reinterpret_cast<TWinControl*>(Message.LParam); Control && Control != this)
@@ -2089,7 +2110,8 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     if (Msg.message == Platform::Controls::CM_RELEASE) {
         // Freed here, outside its own window procedure, when the loop is ours.
         if (auto* Form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(Msg.hwnd))) {
-            delete Form;
+            if (Form->ReleaseNow())
+                delete Form;
             return true;
         }
     }

@@ -371,6 +371,11 @@ public:
     bool Modal() const noexcept { return FModal; }
     // Frees the form once the messages already queued for it have been handled.
     void Release();
+    // A form that runs messages inside one of its own calls (a modal run, a fade that lets the queue run) holds
+    // a Release back for that time, so that the call does not go on in a freed form: the form goes once the
+    // last hold ended. Every HoldRelease is paired with one ResumeRelease.
+    void HoldRelease() noexcept { ++FReleaseHolds; }
+    void ResumeRelease();
     // Whether the form's window is the active window.
     bool Active() const noexcept { return FActive; }
 
@@ -463,6 +468,8 @@ protected:
 private:
     void ApplyPosition();
     void CloseModal();
+    // For the release message: true when the form may be freed now; otherwise the release waits for the holds.
+    bool ReleaseNow() noexcept;
     // Focuses the active control (or the first one in tab order, or the form itself).
     void SetWindowFocus();
     TRect FrameInsets();
@@ -486,6 +493,8 @@ private:
     bool FCreated = false;
     bool FDestroyed = false;
     bool FReleasing = false;
+    int FReleaseHolds = 0;
+    bool FReleaseDue = false;  // a release arrived while held
     bool FAlphaBlend = false;
     uint8_t FAlphaBlendValue = 255;
     bool FTransparentColor = false;
@@ -495,6 +504,18 @@ private:
     TNotifyEvent FOnCreate, FOnDestroy, FOnShow, FOnHide, FOnActivate, FOnDeactivate;
     TCloseEvent FOnClose;
     TCloseQueryEvent FOnCloseQuery;
+};
+
+// HoldRelease for the lifetime of the object.
+class TReleaseHold {
+public:
+    explicit TReleaseHold(TCustomForm& Form) noexcept : FForm(Form) { FForm.HoldRelease(); }
+    ~TReleaseHold() { FForm.ResumeRelease(); }
+    TReleaseHold(const TReleaseHold&) = delete;
+    TReleaseHold& operator=(const TReleaseHold&) = delete;
+
+private:
+    TCustomForm& FForm;
 };
 
 // The form with its properties published.

@@ -229,6 +229,13 @@ void FXAnimationController::Synchronize(const std::function<void()>& Method) {
         // Stop and destruction happen on the main thread, so this check cannot race with them.
         if (Worker->Terminated())
             return;
+        // The animation is alive (freeing it terminates the worker first) but may be on its way out with its
+        // owner: the owner's other parts (controls, handlers' objects) go before it, and one of them waiting for
+        // a thread of its own runs this call. A run whose animation is being destroyed raises and writes nothing.
+        if (Worker->FAnimation != nullptr && Worker->FAnimation->IsDestroying()) {
+            Worker->Terminate();
+            return;
+        }
         Worker->FInSynchronizedCall = true;
         try {
             Method();
@@ -399,11 +406,12 @@ void FXIntAnim::DoStepValue() {
     if (!ComponentBased)
         return;
     Synchronize([this, Value] {
-        // The target may have been freed (and forgotten) or renamed its property since the run started.
+        // The target may have been freed (and forgotten), be on its way out, or have renamed its property since
+        // the run started.
         TObject* Target = nullptr;
         const TPropInfo* Info = nullptr;
-        if (Component() && FindPropPath(Component(), PropertyName(), Target, Info) && Info &&
-            KindIn(ValueKinds, Info->Kind()))
+        if (Component() && !Component()->IsDestroying() &&
+            FindPropPath(Component(), PropertyName(), Target, Info) && Info && KindIn(ValueKinds, Info->Kind()))
             Info->SetOrd(Target, Value);
     });
 }

@@ -187,8 +187,20 @@ void FXAsyncAnim::Start() {
     FSleepStep = Plan.SleepStep;
     FStepValue = 0;
     FStatus = FXTaskStatus::Running;
-    const bool Completed = ExecuteAnimation();
+    // OnFinish may start the object again, so a run can end inside an outer run's callback: only the outermost
+    // Start frees the object, once its callbacks are over.
+    ++FRunDepth;
+    bool Completed = false;
+    try {
+        Completed = ExecuteAnimation();
+    } catch (...) {
+        --FRunDepth;
+        throw;
+    }
+    --FRunDepth;
     if (Completed && FFreeOnFinish)
+        FFreeDue = true;
+    if (FRunDepth == 0 && FFreeDue)
         delete this;
 }
 

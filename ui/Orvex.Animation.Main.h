@@ -138,6 +138,8 @@ private:
     std::atomic<int> FStepValue{0};
     std::atomic<int> FTotalStep{2};
     std::atomic<int> FSleepStep{1};
+    int FRunDepth = 0;      // Start calls in progress (a run started from OnFinish nests)
+    bool FFreeDue = false;  // FreeOnFinish applies once the outermost Start returns
 };
 
 // An asynchronous animation of one integer: each step computes CurrentValue and hands it to OnValue.

@@ -521,6 +521,9 @@ void FXCustomForm::UpdateChildComponents() {
 }
 
 void FXCustomForm::UpdateTheme(bool UpdateChildren) {
+    // The fade lets pending messages run after each step: a close that frees the form waits until the update is
+    // over.
+    const Platform::Forms::TReleaseHold Hold(*this);
     bool Locked = LockDrawing();
     const int BackgroundKind =
         FBackground == FXBackgroundColor::Content ? ColorKindBackgroundInterior : ColorKindBackground;

@@ -209,6 +209,27 @@ TEST_F(FormsTest, CloseInsideShowModalEndsItWithCancel) {
     EXPECT_EQ(mrCancel, Form->ShowModal());
 }
 
+TEST_F(FormsTest, AReleaseDuringShowModalFreesTheFormOnlyAfterTheRun) {
+    auto* Form = NewForm().release();
+    bool Destroyed = false;
+    Form->SetOnDestroy([&](TObject*) { Destroyed = true; });
+    int Ticks = 0;
+    auto Ticker = StartTimer(30, [&] {
+        if (Destroyed || !Form->Modal())
+            return;
+        if (++Ticks == 1)
+            Form->Release();
+        else if (Ticks == 4)
+            Form->SetModalResult(mrOk);  // the release waited: the run still has its form
+    });
+    auto Guard = ModalGuard(*Form);
+
+    EXPECT_EQ(mrOk, Form->ShowModal());
+    EXPECT_FALSE(Destroyed);
+    Guard.reset();
+    EXPECT_TRUE(WaitFor([&] { return Destroyed; }));
+}
+
 TEST_F(FormsTest, WorkerSynchronizeRunsDuringShowModal) {
     auto Form = NewForm();
     std::atomic<bool> RanOnMainThread{false};

@@ -502,6 +502,42 @@ TEST_F(AnimationRun, FreeingTheOwnerWhileItsAnimationRunsIsSafe) {
     }
 }
 
+// Owned after an animation, so destroyed before it (owned components go last first): like a control that waits
+// for a thread of its own when it goes, it runs the synchronised calls that are pending meanwhile.
+class TPumpingPart : public TComponent {
+public:
+    using TComponent::TComponent;
+    ~TPumpingPart() override {
+        ProcessMessagesUntil([] { return false; }, 100);
+    }
+};
+
+TEST_F(AnimationRun, AnAnimationWhoseOwnerIsBeingDestroyedRaisesAndWritesNothingMore) {
+    auto* Host = new TComponent(nullptr);
+    auto* Target = new TSlider(nullptr, &Journal);
+    auto* Anim = new FXIntAnim(Host);
+    Anim->SetComponent(Target);
+    Anim->SetPropertyName(L"Left");
+    Anim->SetEndValue(1000);
+    Anim->SetDuration(5);
+    Record(Anim);
+    int EventsWhileDestroying = 0;
+    Anim->SetOnStep([&](TObject*, int Step, int) {
+        if (Host->IsDestroying())
+            ++EventsWhileDestroying;
+        Journal.Note("step " + std::to_string(Step));
+    });
+    new TPumpingPart(Host);
+    Anim->Start();
+    ASSERT_TRUE(Pump([&] { return Journal.Writes.size() >= 3; }));
+
+    const size_t Writes = Journal.Writes.size();
+    delete Host;
+    EXPECT_EQ(EventsWhileDestroying, 0);
+    EXPECT_EQ(Journal.Writes.size(), Writes);
+    delete Target;
+}
+
 TEST_F(AnimationRun, AFreedTargetIsForgottenAndTheRunStillFinishes) {
     FXIntAnim* Anim = MakeAnim(L"Left", 0, 100, 0.1f, 10);
     Anim->SetOnStep([&](TObject*, int Step, int) {
@@ -650,6 +686,30 @@ TEST(AsyncAnimation, InverseRunsBackwardsAndFreeOnFinishDeletesTheObject) {
     Anim->Start();
     EXPECT_TRUE(Deleted);
     EXPECT_EQ(Values, (std::vector<int>{150, 100, 50, 0}));
+}
+
+TEST(AsyncAnimation, ASelfFreeingAnimationRestartedFromOnFinishIsFreedOnceAfterBothRuns) {
+    TWatchdog Watchdog(20000);
+    struct TCountedAnim : FXAsyncIntAnim {
+        explicit TCountedAnim(int& Count) : FCount(Count) {}
+        ~TCountedAnim() override { ++FCount; }
+        int& FCount;
+    };
+    int Deletions = 0;
+    auto* Anim = new TCountedAnim(Deletions);
+    Anim->SetEndValue(10);
+    Anim->SetSteps(2);
+    Anim->SetDuration(0.01f);
+    Anim->SetFreeOnFinish(true);
+    int Finishes = 0;
+    Anim->SetOnFinish([&] {
+        EXPECT_EQ(Deletions, 0) << "freed while its own callback runs";
+        if (++Finishes == 1)
+            Anim->Start();
+    });
+    Anim->Start();
+    EXPECT_EQ(Finishes, 2);
+    EXPECT_EQ(Deletions, 1);
 }
 
 TEST(AsyncAnimation, StopFromACallbackEndsTheRunForGood) {

@@ -642,3 +642,28 @@ TEST_F(FormsTest, TitleBarPanelRelaysFrameworkMessagesToItsControls) {
 }
 
 }  // namespace
+
+TEST_F(FormsTest, AFormReleasedDuringItsThemeFadeGoesOnlyAfterTheFade) {
+    // The fade lets pending messages run after each step; a close that frees the form arrives among them.
+    auto* Form = MakeForm<PanelForm>().release();
+    Form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Form->Handle()) != FALSE; }));
+    Form->SetAllowThemeChangeAnimation(true);
+    Form->SetOnClose(
+        [](TObject*, Platform::Forms::TCloseAction& Action) { Action = Platform::Forms::TCloseAction::caFree; });
+    bool InThemeChange = false;
+    bool Destroyed = false;
+    bool DestroyedDuringThemeChange = false;
+    Form->SetOnDestroy([&](TObject*) {
+        Destroyed = true;
+        DestroyedDuringThemeChange = InThemeChange;
+    });
+
+    PostMessageW(Form->Handle(), WM_CLOSE, 0, 0);
+    InThemeChange = true;
+    ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceDark);
+    InThemeChange = false;
+
+    EXPECT_FALSE(DestroyedDuringThemeChange);
+    EXPECT_TRUE(PumpUntil([&] { return Destroyed; })) << "the release still happens after the fade";
+}
