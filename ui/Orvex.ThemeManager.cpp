@@ -122,10 +122,19 @@ bool IsFrameworkPopupMenu(const TObject* Object) {
 
 FXThemeManager* GThemeManager = nullptr;  // constant-initialised: usable before any other static is built
 
-// The unit's finalisation.
-struct TFinalization {
-    ~TFinalization() { FreeThemeManager(); }
-} Finalization;
+// The unit's initialisation and finalisation: the manager exists before the program's main block runs (so that
+// the system's appearance is read, application dark mode is switched and escaping exceptions are reported from the
+// start, and so that it is made on the main thread), and goes at the program's end.
+struct TUnitLifetime {
+    TUnitLifetime() {
+        try {
+            ThemeManager();
+        } catch (...) {
+            // Nothing may escape a static initialiser; the first use tries again.
+        }
+    }
+    ~TUnitLifetime() { FreeThemeManager(); }
+} UnitLifetime;
 
 }  // namespace
 
@@ -146,6 +155,10 @@ void FreeThemeManager() {
 
 bool ThemeManagerAssigned() {
     return GThemeManager != nullptr;
+}
+
+TColor GetColorOfKind(const FXColorSets& Colors, int Kind) {
+    return Orvex::Colors::GetColorOfKind(Colors, Kind, ThemeManager().DarkTheme());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

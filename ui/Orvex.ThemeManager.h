@@ -190,8 +190,9 @@ private:
     std::vector<IFXComponent*> FListeners;  // not owned
 };
 
-// The program's one theme manager, created on first use (on the main thread) and kept until FreeThemeManager or
-// the end of the program. Inside namespaces of the framework, name it with
+// The program's one theme manager, created when this unit is initialised (on the main thread, before the
+// program's main block) and kept until FreeThemeManager or the end of the program; after FreeThemeManager the
+// next call creates a new one. Inside namespaces of the framework, name it with
 // `using Orvex::ThemeManager::ThemeManager;` (a using-declaration, so that it hides the namespace of that name).
 FXThemeManager& ThemeManager();
 // Frees the theme manager (its timer stops, the exception handler is removed); the next ThemeManager() creates a
@@ -199,5 +200,10 @@ FXThemeManager& ThemeManager();
 void FreeThemeManager();
 // Whether the theme manager exists now (without creating it).
 bool ThemeManagerAssigned();
+
+// Colour by kind of a light/dark set for the theme the theme manager is in (ThemeManager().DarkTheme()); the
+// forms of GetColorOfKind for a single-theme set and for a given theme are those of the colour sets.
+using Orvex::Colors::GetColorOfKind;
+TColor GetColorOfKind(const FXColorSets& Colors, int Kind);
 
 }  // namespace Orvex::ThemeManager

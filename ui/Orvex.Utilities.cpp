@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -86,12 +88,16 @@ int GetWheelScrollLines() {
 int ScrollAmountForLines(int WheelDelta, int PageSize, int FixedStep, int WheelLines) {
     if (WheelDelta == 0)
         return 0;
-    const int Sign = WheelDelta > 0 ? 1 : -1;
+    const int64_t Sign = WheelDelta > 0 ? 1 : -1;
+    int64_t Amount = 0;
     if (FixedStep > 0)
-        return -Sign * FixedStep;
-    if (WheelLines == WheelScrollPages)
-        return -Sign * PageSize;
-    return -Sign * WheelLines * ScrollLinePixels;
+        Amount = -Sign * FixedStep;
+    else if (WheelLines == WheelScrollPages)
+        Amount = -Sign * PageSize;
+    else
+        Amount = -Sign * WheelLines * ScrollLinePixels;
+    // The wheel setting is free text in the registry: a huge line count scrolls as far as an int reaches.
+    return int(std::clamp<int64_t>(Amount, INT_MIN, INT_MAX));
 }
 
 int GetScrollAmount(int WheelDelta, int PageSize, int FixedStep) {

@@ -40,7 +40,8 @@ TColor GetSystemAccentColor(bool Lighten);
 // "WheelScrollLines" as an integer; DefaultWheelScrollLines when absent or not an integer.
 int GetWheelScrollLines();
 // Pixels to scroll for a wheel delta: 0 for no delta; otherwise, with S the sign of WheelDelta, -S * FixedStep when
-// FixedStep > 0, -S * PageSize when the wheel scrolls by pages, else -S * lines * ScrollLinePixels.
+// FixedStep > 0, -S * PageSize when the wheel scrolls by pages, else -S * lines * ScrollLinePixels; an amount beyond
+// the int range (a huge line count) is held at its end.
 int GetScrollAmount(int WheelDelta, int PageSize, int FixedStep = 0);
 // The same with the lines given (what GetScrollAmount reads from the system).
 int ScrollAmountForLines(int WheelDelta, int PageSize, int FixedStep, int WheelLines);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvex.Registry.h"
@@ -175,7 +176,26 @@ TEST_F(FXRegistryTest, MissingKeysAndValuesGiveTheFailureValueWithoutAMessage) {
         EXPECT_TRUE(Reg.GetKeyNames(key).empty());
     }
     EXPECT_FALSE(Reg.KeyExists(At(L"Nowhere")));
-    EXPECT_FALSE(Reg.DeleteKey(At(L"Nowhere")));
+    // Key operations on a key that is not there (or whose parent is not there) change nothing and say nothing;
+    // a move or copy of one makes its destination empty.
+    const std::pair<std::wstring, std::wstring> absent[] = {{At(L"Nowhere"), L"Nowhere(2)"},
+                                                             {At(L"Nowhere\\Deeper"), L"Deeper(2)"}};
+    for (const auto& [key, clone] : absent) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(Reg.DeleteKey(key));
+        EXPECT_FALSE(Reg.RenameKey(key, L"Renamed"));
+        EXPECT_EQ(Reg.CloneKey(key), clone);
+        EXPECT_EQ(Reg.LastError(), TRegistryError::reNone);
+    }
+    EXPECT_FALSE(Has(L"Nowhere(2)"));
+    EXPECT_FALSE(Has(L"Renamed"));
+    EXPECT_TRUE(Reg.MoveKey(At(L"Nowhere"), Base + L"\\Moved", true));
+    EXPECT_TRUE(Reg.CopyKey(At(L"Nowhere\\Deeper"), Base + L"\\Copied"));
+    EXPECT_TRUE(Has(L"Moved"));
+    EXPECT_TRUE(Has(L"Copied"));
+    EXPECT_FALSE(FXQuickReg::RenameKey(At(L"Nowhere"), L"Renamed"));
+    EXPECT_FALSE(FXQuickReg::DeleteKey(At(L"Nowhere")));
+    EXPECT_FALSE(FXQuickReg::DeleteValue(At(L"Nowhere"), L"Missing"));
     EXPECT_FALSE(FXQuickReg::KeyExists(At(L"Nowhere")));
     EXPECT_EQ(FXQuickReg::GetStringValue(At(L"Nowhere"), L"Missing"), L"");
     EXPECT_FALSE(FXQuickReg::GetValueExists(At(L"Empty"), L"Missing"));

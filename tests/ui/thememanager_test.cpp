@@ -1,6 +1,7 @@
 // The theme manager against the real appearance settings of the current user ("AppsUseLightTheme", the DWM
 // "AccentColor"; each test saves and restores them): the dark-mode poll, the accent colour, the forced modes, the
 // notifications to forms and listeners, the error report, and the window system's dark-mode switches.
+// test-needs: appearance
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -588,8 +589,10 @@ bool RunningUnderWine() {
 TEST(DarkmodeApi, WithoutTheExportsEverySwitchSaysNotSupported) {
     namespace Api = Orvex::Windows::DarkmodeApi;
     // Wine has none of the undocumented exports.
-    if (RunningUnderWine())
+    if (RunningUnderWine()) {
         EXPECT_FALSE(Api::DarkModeSupported());
+        EXPECT_FALSE(Tav::Windows::ThemeApi::DarkModeSupported());
+    }
     if (Api::DarkModeSupported())
         GTEST_SKIP() << "this system has the dark-mode exports";
 
@@ -658,6 +661,22 @@ TEST(DarkmodeApi, AWindows10BuildWithoutTheExportsIsNotSupported) {
     RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
     ASSERT_TRUE(started);
     EXPECT_EQ(exitCode, 0u) << "the child run failed (its output is above)";
+}
+
+TEST(DarkmodeApi, ALibraryBesideTheProgramIsNeverTakenForASystemOne) {
+    // Planted in the program's folder under a name the system folder lacks, where the default search finds it.
+    const std::wstring name = L"tav-planted-uxtheme.dll";
+    const std::wstring planted =
+        Platform::SysUtils::ExtractFileDir(Platform::SysUtils::GetModuleName()) + L"\\" + name;
+    wchar_t system[MAX_PATH + 1] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\uxtheme.dll").c_str(), planted.c_str(), FALSE));
+    const HMODULE found = LoadLibraryW(name.c_str());
+    EXPECT_NE(found, nullptr) << "the plant is not where the default search looks";
+    if (found != nullptr)
+        FreeLibrary(found);
+    EXPECT_FALSE(Tav::Windows::ThemeApi::LoadSystemLibrary(name));
+    EXPECT_TRUE(DeleteFileW(planted.c_str()));
 }
 
 TEST(DarkmodeApi, OnlyBareSystemLibraryNamesAreLoaded) {
