@@ -107,7 +107,7 @@ bool FindRunningProcess(const std::wstring& ExeName, Tav::Windows::TProcess& Pro
 void ErrorAndHalt(const std::wstring& Text, int ExitCode) {
     if (Tav::Console::sysconsole::ConsoleCalled())
         Tav::Console::sysconsole::QuickOutput(Text);
-    else
+    else if (!Tav::SysUtils::HasParameter(L"silent"))  // a silent run never waits for someone to click
         ShowDialog(Tav::Languages::AppLocalizations::Global::Lang(L"error", L"DIALOGS"), Text,
                    {TMsgDlgBtn::mbOK});
     HaltProgram(ExitCode);

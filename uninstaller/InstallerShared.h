@@ -59,8 +59,8 @@ TSystemCalls& SystemCalls();
 // The first running process whose executable name equals ExeName exactly.
 bool FindRunningProcess(const std::wstring& ExeName, Tav::Windows::TProcess& Process);
 
-// Prints the text to the console that started the program, or shows it in a dialog, then ends the
-// process with the exit code.
+// Prints the text to the console that started the program, or shows it in a dialog (not in a silent run,
+// which shows nothing without a console), then ends the process with the exit code.
 [[noreturn]] void ErrorAndHalt(const std::wstring& Text, int ExitCode);
 
 }  // namespace InstallerShared

@@ -61,28 +61,26 @@ void DeleteShortcut(const std::wstring& Folder) {
         Platform::IOUtils::DeleteFileChecked(fileName);
 }
 
-// Removes one folder of the installation; what stays is recorded and makes the step fail.
-void RemoveFolder(const std::wstring& Folder) {
+// Removes one folder of the installation; what stays is recorded. False when anything stays.
+bool RemoveFolder(const std::wstring& Folder) {
     if (Folder.empty() || !Platform::SysUtils::DirectoryExists(Folder)) {
         // Nothing there to remove; but a folder name that can never be an application's own (a relative
         // path, say) means the installation record is broken, and files may be left where we cannot look.
         std::wstring reason;
         if (!Folder.empty() && !Platform::IOUtils::IsSafeFolderToRemove(Folder, &reason)) {
             UninstallLeftovers.push_back(Folder + L" (" + reason + L")");
-            UninstallError = true;
+            return false;
         }
-        return;
+        return true;
     }
     std::wstring reason;
     if (!Platform::IOUtils::IsSafeFolderToRemove(Folder, &reason)) {
         UninstallLeftovers.push_back(Folder + L" (" + reason + L")");
-        UninstallError = true;
-        return;
+        return false;
     }
     const Platform::IOUtils::TDeleteResult result = Platform::IOUtils::DeleteDirectoryTree(Folder);
     UninstallLeftovers.insert(UninstallLeftovers.end(), result.Failures.begin(), result.Failures.end());
-    if (!result.Removed || !result.Failures.empty())
-        UninstallError = true;
+    return result.Removed && result.Failures.empty();
 }
 
 void UninstallStep1() {
@@ -104,10 +102,14 @@ void UninstallStep1() {
 void UninstallStep2() {
     try {
         UninstallLeftovers.clear();
-        // An install folder left behind keeps the data folder too: a failed uninstall can be retried.
-        RemoveFolder(AppInfo.InstallPath);
-        if (!UninstallError && AppInfo.RemoveProgramData)
-            RemoveFolder(AppInfo.AppDataPath);
+        // An install folder left behind keeps the data folder too: a failed uninstall can be retried. Only
+        // this step's own outcome counts here; a failed step 1 does not keep the data.
+        if (!RemoveFolder(AppInfo.InstallPath)) {
+            UninstallError = true;
+            return;
+        }
+        if (AppInfo.RemoveProgramData && !RemoveFolder(AppInfo.AppDataPath))
+            UninstallError = true;
     } catch (...) {
         UninstallError = true;
     }
@@ -176,6 +178,11 @@ void RunSilentUninstall() {
     FinishIfAutoClose();
 }
 
+// Both folders in lower case with a trailing separator: Folder is Base or lies below it.
+bool IsSameOrInside(const std::wstring& Folder, const std::wstring& Base) {
+    return Folder.compare(0, Base.size(), Base) == 0;
+}
+
 // The relocated copy starts while the instance that handed over still runs from the install folder, whose
 // executable cannot be deleted until that instance has ended: wait for it (bounded), so that step 2 does
 // not find its own earlier executable in use.
@@ -191,7 +198,8 @@ void WaitForHandOver(const std::wstring& InstallFolder) {
             parent = process.ParentPID;
     for (const auto& process : processes) {
         if (parent == 0 || process.PID != parent || process.FileName.empty() ||
-            LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(process.FileName))) != InstallFolder)
+            !IsSameOrInside(LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(process.FileName))),
+                            InstallFolder))
             continue;
         Platform::Handles::UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent)));
         if (handle)
@@ -214,7 +222,8 @@ void RelocateToTemp() {
     const std::wstring target = temp + L"uninstaller_temp.exe";
     if (AppInfo.InstallPath.empty())
         return;
-    if (running != install) {
+    // Also from a folder below the install folder (an "uninstall" subfolder, say): step 2 deletes that too.
+    if (!IsSameOrInside(running, install)) {
         if (LowerCaseAscii(ParamStr(0)) == LowerCaseAscii(target))
             WaitForHandOver(install);
         return;
@@ -225,6 +234,9 @@ void RelocateToTemp() {
         const DWORD error = ::GetLastError();
         throw EInOutError(SysErrorMessage(error) + L": " + target, error);
     }
+    // The copy takes the attributes of the original along; a read-only, hidden or system copy could not
+    // delete itself at the end ("del" leaves such files alone).
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     InstallerShared::SystemCalls().ShellRun(target, true, L"-auto-delete " + Tav::SysUtils::GetParametersLine(),
                                             false, temp);
     InstallerShared::SystemCalls().Sleep(500);

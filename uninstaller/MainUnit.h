@@ -60,8 +60,9 @@ void FillAppInfo(const std::wstring& InstallPath, bool UserInstall);
 // Writes one line to the console that started the program; nothing without one.
 void Log(const std::wstring& Text);
 
-// Moves the program out of the install folder before it deletes that folder: copies itself to the
-// temporary folder, starts the copy with "-auto-delete" and the same arguments, and ends (exit code 0).
+// Moves the program out of the install folder (or a folder below it) before it deletes that folder: copies
+// itself to the temporary folder, starts the copy with "-auto-delete" and the same arguments, and ends
+// (exit code 0).
 void RelocateToTemp();
 
 // Evaluates the options: help, elevation, the run mode; runs the whole silent uninstall. Returns only for

@@ -6,6 +6,7 @@
 #include "Platform.Imaging.h"
 #include "Platform.SysUtils.h"
 #include "Tav.Console.h"
+#include "Tav.SysUtils.h"
 #include "Tav.Windows.h"
 
 #include <windows.h>
@@ -18,7 +19,7 @@ void ReportUnhandledException(const std::exception& error) {
     const std::wstring message = Platform::SysUtils::Utf8ToWide(error.what());
     if (Tav::Console::sysconsole::ConsoleCalled())
         Tav::Console::sysconsole::QuickOutput(L"<!> Error: " + message);
-    else
+    else if (!Tav::SysUtils::HasParameter(L"silent"))  // a silent run never waits on a window
         ::MessageBoxW(nullptr, message.c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 
@@ -33,9 +34,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         MainUnit::LoadAppInfo();
         MainUnit::RelocateToTemp();
         MainUnit::ProcessCommandLine();
-        // TEMPORARY: the wizard window opens here once it exists; until then the interactive run modes
-        // end after the command line without removing anything.
-        exitCode = 1;
+        // TEMPORARY: the wizard window opens here once it exists; until then the interactive run modes end
+        // after the command line without removing anything, through the exit routine (exit code 1, and the
+        // self-delete that a relocated copy asks for).
+        MainUnit::ExitUninstaller();
+        exitCode = MainUnit::CurrentExitCode();
     } catch (const std::exception& error) {
         ReportUnhandledException(error);
         exitCode = 1;

@@ -30,7 +30,67 @@ void SetInstallLocation(const InstallLayout& layout, const std::wstring& value) 
               ERROR_SUCCESS);
 }
 
+// Opens a file so that nobody can delete it while the object lives (this process is not the uninstaller).
+Platform::Handles::UniqueFile HoldFile(const std::wstring& fileName) {
+    return Platform::Handles::UniqueFile(::CreateFileW(fileName.c_str(), GENERIC_READ,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                       0, nullptr));
+}
+
 class UnsafeUninstall : public InstallationTest {};
+
+TEST_F(UnsafeUninstall, ManyFilesLeftAreListedUpToTwentyAndThenCounted) {
+    const InstallLayout layout = CreateInstallation({});
+    std::vector<Platform::Handles::UniqueFile> held;
+    for (int i = 0; i < 23; ++i) {
+        const std::wstring file = IncludeTrailingPathDelimiter(layout.InstallDir) + L"held" + std::to_wstring(i) +
+                                  L".dat";
+        WriteTextFile(file, "in use\r\n");
+        held.push_back(HoldFile(file));
+        ASSERT_TRUE(held.back()) << Utf8(file);
+    }
+
+    const RunResult run = RunUninstallerFromCmd(L"-silent");
+
+    EXPECT_EQ(run.ExitCode, 1u);
+    const std::vector<std::string> lines = SplitOutputLines(run.Output);
+    ASSERT_EQ(lines.size(), 2u + 20u + 2u) << run.Output;
+    EXPECT_EQ(lines[1], "(!) Uninstall type: silent");
+    const std::string prefix = "<!> Not removed: " + Utf8(IncludeTrailingPathDelimiter(layout.InstallDir)) + "held";
+    for (size_t i = 2; i < 22; ++i)
+        EXPECT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i];
+    EXPECT_EQ(lines[22], "<!> ... and 3 more");
+    EXPECT_EQ(lines[23], "<!> Error: an error occured");
+    EXPECT_EQ(FilesBelow(layout.InstallDir).size(), 23u);
+    held.clear();
+}
+
+TEST_F(UnsafeUninstall, AShortcutThatCannotBeDeletedIsReportedAndTheOtherStepsStillRun) {
+    const InstallLayout layout = CreateInstallation({});
+    {
+        const Platform::Handles::UniqueFile held = HoldFile(layout.DesktopShortcut);
+        ASSERT_TRUE(held) << Utf8(layout.DesktopShortcut);
+
+        const RunResult run = RunUninstallerFromCmd(L"-silent");
+
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitCode, 1u);
+        const std::vector<std::string> lines = SplitOutputLines(run.Output);
+        ASSERT_EQ(lines.size(), 4u) << run.Output;
+        EXPECT_EQ(lines[1], "(!) Uninstall type: silent");
+        EXPECT_EQ(lines[2].rfind("<!> Error: ", 0), 0u) << lines[2];
+        EXPECT_NE(lines[2].find(Utf8(layout.DesktopShortcut)), std::string::npos) << lines[2];
+        EXPECT_EQ(lines[3], "<!> Error: an error occured");
+        // Both folders go; the record stays for a second run, and so does the identity, which step 1 would
+        // have removed after the shortcut.
+        EXPECT_EQ(DescribeInstallation(layout),
+                  ExpectedState(layout, {L"uninstall-key", L"desktop-shortcut", L"start-menu-shortcut",
+                                         L"identity-key", L"identity-icon"}));
+    }
+    const RunResult retry = RunUninstallerFromCmd(L"-silent");
+    EXPECT_EQ(retry.ExitCode, 0u);
+    EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {}));
+}
 
 TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFolderGoes) {
     const InstallLayout layout = CreateInstallation({});

@@ -58,7 +58,7 @@ std::string Utf8(const std::wstring& text) {
     return WideToUtf8(text);
 }
 
-std::vector<std::wstring> ExpectedState(const InstallLayout& layout, std::initializer_list<const wchar_t*> present) {
+std::vector<std::wstring> ExpectedState(const InstallLayout& layout, const std::vector<const wchar_t*>& present) {
     std::vector<std::wstring> lines = DescribeInstallation(layout);
     for (std::wstring& line : lines) {
         // "present|absent <item> <path>"

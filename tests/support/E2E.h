@@ -22,7 +22,7 @@ std::string Utf8(const std::wstring& text);
 // The lines of DescribeInstallation(layout) as they should read when exactly the named items (e.g.
 // L"data-folder") are present and all others absent. Compare with DescribeInstallation(layout): a
 // mismatch then names the item and its path.
-std::vector<std::wstring> ExpectedState(const InstallLayout& layout, std::initializer_list<const wchar_t*> present);
+std::vector<std::wstring> ExpectedState(const InstallLayout& layout, const std::vector<const wchar_t*>& present);
 
 // Every file below Folder, as paths relative to it, sorted ("resources\pack0\file0.dat").
 std::vector<std::wstring> FilesBelow(const std::wstring& Folder);

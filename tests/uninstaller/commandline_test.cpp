@@ -1,4 +1,6 @@
+// test-needs: install
 // Restarts, relocation and the exit routine, with the system calls replaced: nothing is started or ended.
+// The relocation target in the temporary folder is the one the end-to-end runs use, hence the lock.
 #include "InstallerShared.h"
 #include "MainUnit.h"
 
@@ -121,23 +123,55 @@ TEST_F(SystemCallsTest, LanguageRestartIsNotElevatedAndEndsWithFour) {
 
 TEST_F(SystemCallsTest, RunningFromTheInstallFolderRelocatesToTemp) {
     const std::wstring target = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"uninstaller_temp.exe";
+    // The test program stands in for the uninstaller: "installed" in its own folder (written in upper case),
+    // or in the folder above it, as an uninstaller in a subfolder of the installation is.
+    const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
+    for (const std::wstring& installPath : {UpperCaseAscii(ownFolder), ExtractFileDir(ownFolder) + L"\\"}) {
+        SCOPED_TRACE(WideToUtf8(installPath));
+        started_.clear();
+        ::DeleteFileW(target.c_str());
+        MainUnit::FillAppInfo(installPath, true);
+        Arguments({L"/silent"});
+        EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), 0);
+        ASSERT_EQ(started_.size(), 1u);
+        EXPECT_EQ(started_[0].FileName, target);
+        EXPECT_EQ(started_[0].Parameters, L"-auto-delete -silent");
+        EXPECT_FALSE(started_[0].AsAdmin);
+        EXPECT_EQ(IncludeTrailingPathDelimiter(started_[0].Directory), Tav::Windows::ExpandPath(L"%TEMP%\\"));
+        EXPECT_TRUE(FileExists(target));
+    }
     ::DeleteFileW(target.c_str());
-    // The test program stands in for the uninstaller: "installed" in its own folder, written in upper case.
-    MainUnit::FillAppInfo(UpperCaseAscii(ExtractFileDir(ParamStr(0))), true);
-    Arguments({L"/silent"});
+}
+
+TEST_F(SystemCallsTest, TheRelocatedCopyOfAReadOnlyUninstallerCanDeleteItself) {
+    const std::wstring target = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"uninstaller_temp.exe";
+    const std::wstring folder = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"TavReadOnlyUninstaller";
+    const std::wstring original = folder + L"\\unins000.exe";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(ParamStr(0).c_str(), original.c_str(), FALSE));
+    ASSERT_TRUE(::SetFileAttributesW(original.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(target.c_str());
+
+    MainUnit::FillAppInfo(folder, true);
+    OverrideParams(std::vector<std::wstring>{original, L"-silent"});
     EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), 0);
-    ASSERT_EQ(started_.size(), 1u);
-    EXPECT_EQ(started_[0].FileName, target);
-    EXPECT_EQ(started_[0].Parameters, L"-auto-delete -silent");
-    EXPECT_FALSE(started_[0].AsAdmin);
-    EXPECT_EQ(IncludeTrailingPathDelimiter(started_[0].Directory), Tav::Windows::ExpandPath(L"%TEMP%\\"));
-    EXPECT_TRUE(FileExists(target));
+    EXPECT_EQ(::GetFileAttributesW(target.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(target.c_str());
+    ::SetFileAttributesW(original.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(original.c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(SystemCallsTest, RunningElsewhereDoesNotRelocate) {
     EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
     MainUnit::FillAppInfo(L"", true);
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
+    // A folder whose name the program's folder merely begins with is another folder.
+    const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
+    MainUnit::FillAppInfo(ownFolder.substr(0, ownFolder.size() - 1), true);
     EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
     EXPECT_TRUE(started_.empty());
 }
