@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform.Forms.h"
+#include "Platform.IOUtils.h"
 #include "Platform.SysUtils.h"
 #include "Tav.Registry.h"
 #include "Tav.Windows.h"
@@ -130,25 +132,6 @@ private:
 void Append(std::vector<uint8_t>& data, const void* bytes, size_t size) {
     const auto* p = static_cast<const uint8_t*>(bytes);
     data.insert(data.end(), p, p + size);
-}
-
-// The icon the program carries as its main icon resource, else its first icon group; as a new icon.
-UniqueIcon LoadOwnIcon() {
-    const HMODULE module = ::GetModuleHandleW(nullptr);
-    UniqueIcon icon(static_cast<HICON>(::LoadImageW(module, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
-    if (icon)
-        return icon;
-    LPWSTR first = nullptr;
-    auto takeFirst = [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-        *reinterpret_cast<LPWSTR*>(param) = name;
-        return FALSE;  // the first group is enough
-    };
-    ::EnumResourceNamesW(module, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, takeFirst,
-                         reinterpret_cast<LONG_PTR>(&first));
-    // Only a numeric name outlives the enumeration; a string name would point into memory it has freed.
-    if (first != nullptr && IS_INTRESOURCE(first))
-        icon.reset(static_cast<HICON>(::LoadImageW(module, first, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
-    return icon;
 }
 
 }  // namespace
@@ -430,9 +413,15 @@ void TAppRegistration::RegisterApp(bool Global) {
 void TAppRegistration::UnRegisterApp(bool Global) {
     CheckIdentity(AppUserModelID());
 
+    // Read-only, hidden and system files go as well; only a file that stays is a failure.
     const std::wstring link = ShortcutPath(Global);
-    if (FileExists(link) && !::DeleteFileW(link.c_str()))
-        throw Exception(L"Failed to unregister application in start menu.");
+    if (FileExists(link)) {
+        try {
+            Platform::IOUtils::DeleteFileChecked(link);
+        } catch (const EInOutError&) {
+            throw Exception(L"Failed to unregister application in start menu.");
+        }
+    }
 
     TWinRegistry registry;
     const std::wstring key = IdentityKeyPath(Global);
@@ -440,10 +429,8 @@ void TAppRegistration::UnRegisterApp(bool Global) {
         throw Exception(L"Could not delete registry class.");
 
     const std::wstring icon = IconFilePath();
-    if (!icon.empty() && FileExists(icon) && !::DeleteFileW(icon.c_str())) {
-        const DWORD error = ::GetLastError();
-        throw EInOutError(Platform::SysUtils::SysErrorMessage(error) + L": " + icon, error);
-    }
+    if (!icon.empty() && FileExists(icon))
+        Platform::IOUtils::DeleteFileChecked(icon);  // raises EInOutError when the file stays
 }
 
 void TAppRegistration::UnRegisterAll() {
@@ -463,11 +450,12 @@ bool TAppRegistration::RegisteredAny() {
 // --- TCurrentAppRegistration -----------------------------------------------------------------------------------
 
 UniqueIcon TCurrentAppRegistration::GetAppIcon() {
-    // TEMPORARY: the platform has no application object yet; the icon it would show is the program's main icon
-    // resource, which is what is copied here.
-    UniqueIcon icon = LoadOwnIcon();
-    if (icon)
-        return icon;
+    // A copy of the application object's icon (the program's first icon resource).
+    if (const HICON own = Platform::Forms::Application().Icon().Handle()) {
+        UniqueIcon icon(::CopyIcon(own));
+        if (icon)
+            return icon;
+    }
     return TAppRegistration::GetAppIcon();
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform.Forms.h"
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
 #include "Tav.Windows.h"
@@ -316,6 +317,24 @@ TEST(CurrentAppTest, DescribesTheRunningProgram) {
         EXPECT_EQ(app.AppUserModelID(), L"com.tavtests.currentapp");
     }
     ::CoTaskMemFree(explicitId);
+
+    // Its icon is a copy of the application's: a handle of its own with the same picture size.
+    const HICON own = Platform::Forms::Application().Icon().Handle();
+    ASSERT_TRUE(own);
+    const auto icon = app.GetAppIcon();
+    ASSERT_TRUE(icon);
+    EXPECT_NE(icon.get(), own);
+    ICONINFO ownInfo{}, copyInfo{};
+    ASSERT_TRUE(::GetIconInfo(own, &ownInfo));
+    ASSERT_TRUE(::GetIconInfo(icon.get(), &copyInfo));
+    BITMAP ownBits{}, copyBits{};
+    ::GetObjectW(ownInfo.hbmColor, sizeof ownBits, &ownBits);
+    ::GetObjectW(copyInfo.hbmColor, sizeof copyBits, &copyBits);
+    EXPECT_EQ(copyBits.bmWidth, ownBits.bmWidth);
+    EXPECT_EQ(copyBits.bmHeight, ownBits.bmHeight);
+    for (HBITMAP bitmap : {ownInfo.hbmColor, ownInfo.hbmMask, copyInfo.hbmColor, copyInfo.hbmMask})
+        if (bitmap)
+            ::DeleteObject(bitmap);
 }
 
 // --- Registration in the real places -----------------------------------------------------------------------------
@@ -340,8 +359,10 @@ protected:
         for (const bool global : {false, true}) {
             ::RegDeleteTreeW(Hive(global), IdentityBelowHive(Id).c_str());
             ::RegDeleteKeyW(Hive(global), IdentityBelowHive(Id).c_str());
+            ::SetFileAttributesW(Shortcut(global).c_str(), FILE_ATTRIBUTE_NORMAL);
             ::DeleteFileW(Shortcut(global).c_str());
         }
+        ::SetFileAttributesW(IconFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(IconFile().c_str());
         for (const std::wstring& extra : Extra) {
             ::DeleteFileW(extra.c_str());
@@ -603,6 +624,18 @@ TEST_F(AppRegistrationTest, FailedShortcutStopsTheRegistration) {
     ExpectRaises([&] { Registration.RegisterApp(false); }, L"Failed to register application in start menu.");
     EXPECT_FALSE(RawKeyExists(false, Key()));
     EXPECT_TRUE(DirectoryExists(Shortcut(false)));
+}
+
+TEST_F(AppRegistrationTest, UnregisteringRemovesReadOnlyHiddenAndSystemFiles) {
+    for (const bool global : {false, true}) {
+        SCOPED_TRACE(global ? "per machine" : "per user");
+        Registration.RegisterApp(global);
+        const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        ASSERT_TRUE(::SetFileAttributesW(Shortcut(global).c_str(), attributes));
+        ASSERT_TRUE(::SetFileAttributesW(IconFile().c_str(), attributes));
+        EXPECT_NO_THROW(Registration.UnRegisterAll());
+        ExpectGone(global);
+    }
 }
 
 TEST_F(AppRegistrationTest, ShortcutThatCannotBeDeletedStopsTheUnregistration) {
