@@ -1,11 +1,10 @@
 #include "Orvex.ComponentClasses.h"
 
-#include <cmath>
 #include <exception>
-#include <limits>
 
 #include "Orvex.Graphics.h"
 #include "Orvex.ImageList.h"
+#include "Platform.SysUtils.h"
 #include "Tav.Graphics.h"
 
 namespace Orvex::ComponentClasses {
@@ -18,14 +17,7 @@ namespace {
 
 // Trunc(Value * Scaling), kept inside the integer range (a float outside it has no integer to truncate to).
 int ScaleTrunc(int Value, float Scaling) {
-    const double Product = std::trunc(double(Value) * double(Scaling));
-    if (std::isnan(Product))
-        return 0;
-    if (Product >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (Product <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(Product);
+    return Platform::SysUtils::Trunc(double(Value) * double(Scaling));
 }
 
 }  // namespace

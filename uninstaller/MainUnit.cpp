@@ -178,7 +178,25 @@ void RunSilentUninstall() {
     FinishIfAutoClose();
 }
 
-// Both folders in lower case with a trailing separator: Folder is Base or lies below it.
+// A folder as it can be compared: its full path (forward slashes, "." and ".." resolved, as the registry's
+// install location may be written), with a trailing separator, in lower case.
+std::wstring ComparableFolder(const std::wstring& Folder) {
+    std::wstring full = Folder;
+    if (const DWORD size = ::GetFullPathNameW(Folder.c_str(), 0, nullptr, nullptr); size > 0) {
+        std::wstring buffer(size, L'\0');
+        const DWORD written = ::GetFullPathNameW(Folder.c_str(), size, buffer.data(), nullptr);
+        if (written > 0 && written < size) {
+            buffer.resize(written);
+            full = std::move(buffer);
+        }
+    }
+    full = Platform::SysUtils::IncludeTrailingPathDelimiter(full);
+    if (!full.empty())
+        ::CharLowerBuffW(full.data(), DWORD(full.size()));
+    return full;
+}
+
+// Both folders as ComparableFolder gives them: Folder is Base or lies below it.
 bool IsSameOrInside(const std::wstring& Folder, const std::wstring& Base) {
     return Folder.compare(0, Base.size(), Base) == 0;
 }
@@ -188,7 +206,6 @@ bool IsSameOrInside(const std::wstring& Folder, const std::wstring& Base) {
 // not find its own earlier executable in use.
 void WaitForHandOver(const std::wstring& InstallFolder) {
     using Platform::SysUtils::ExtractFileDir;
-    using Platform::SysUtils::LowerCaseAscii;
     constexpr DWORD HandOverTimeoutMs = 10000;
     const std::vector<Tav::Windows::TProcess> processes = Tav::Windows::GetAllProcesses();
     const int32_t self = int32_t(::GetCurrentProcessId());
@@ -198,8 +215,7 @@ void WaitForHandOver(const std::wstring& InstallFolder) {
             parent = process.ParentPID;
     for (const auto& process : processes) {
         if (parent == 0 || process.PID != parent || process.FileName.empty() ||
-            !IsSameOrInside(LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(process.FileName))),
-                            InstallFolder))
+            !IsSameOrInside(ComparableFolder(ExtractFileDir(process.FileName)), InstallFolder))
             continue;
         Platform::Handles::UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent)));
         if (handle)
@@ -216,12 +232,12 @@ void Log(const std::wstring& Text) {
 
 void RelocateToTemp() {
     using namespace Platform::SysUtils;
-    const std::wstring running = LowerCaseAscii(IncludeTrailingPathDelimiter(ExtractFileDir(ParamStr(0))));
-    const std::wstring install = LowerCaseAscii(IncludeTrailingPathDelimiter(AppInfo.InstallPath));
-    const std::wstring temp = Tav::Windows::ExpandPath(L"%TEMP%\\");
-    const std::wstring target = temp + L"uninstaller_temp.exe";
     if (AppInfo.InstallPath.empty())
         return;
+    const std::wstring running = ComparableFolder(ExtractFileDir(ParamStr(0)));
+    const std::wstring install = ComparableFolder(AppInfo.InstallPath);
+    const std::wstring temp = Tav::Windows::ExpandPath(L"%TEMP%\\");
+    const std::wstring target = temp + L"uninstaller_temp.exe";
     // Also from a folder below the install folder (an "uninstall" subfolder, say): step 2 deletes that too.
     if (!IsSameOrInside(running, install)) {
         if (LowerCaseAscii(ParamStr(0)) == LowerCaseAscii(target))

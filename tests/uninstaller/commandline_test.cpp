@@ -7,6 +7,8 @@
 #include "Platform.SysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 namespace {
@@ -123,10 +125,14 @@ TEST_F(SystemCallsTest, LanguageRestartIsNotElevatedAndEndsWithFour) {
 
 TEST_F(SystemCallsTest, RunningFromTheInstallFolderRelocatesToTemp) {
     const std::wstring target = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"uninstaller_temp.exe";
-    // The test program stands in for the uninstaller: "installed" in its own folder (written in upper case),
-    // or in the folder above it, as an uninstaller in a subfolder of the installation is.
+    // The test program stands in for the uninstaller: "installed" in its own folder (written in upper case, with
+    // forward slashes, or through a ".."), or in the folder above it, as an uninstaller in a subfolder of the
+    // installation is.
     const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
-    for (const std::wstring& installPath : {UpperCaseAscii(ownFolder), ExtractFileDir(ownFolder) + L"\\"}) {
+    std::wstring forwardSlashes = ownFolder;
+    std::replace(forwardSlashes.begin(), forwardSlashes.end(), L'\\', L'/');
+    for (const std::wstring& installPath : {UpperCaseAscii(ownFolder), forwardSlashes, ownFolder + L"\\sub\\..",
+                                            ExtractFileDir(ownFolder) + L"\\"}) {
         SCOPED_TRACE(WideToUtf8(installPath));
         started_.clear();
         ::DeleteFileW(target.c_str());
