@@ -95,7 +95,13 @@ std::wstring TClipboard::AsText() {
     size_t Length = 0;
     while (Length < Capacity && Text[Length] != L'\0')
         ++Length;
-    std::wstring Result(Text, Length);
+    std::wstring Result;
+    try {
+        Result.assign(Text, Length);
+    } catch (...) {
+        GlobalUnlock(Data);  // the block stays usable for the next reader
+        throw;
+    }
     GlobalUnlock(Data);
     return Result;
 }

@@ -35,29 +35,6 @@ namespace {
 TControl* GMouseControl = nullptr;    // not owned
 TControl* GCaptureControl = nullptr;  // not owned
 
-// Tells code that called out into handlers (events, virtual methods) whether the control survived: a click
-// handler may free the control it was raised for.
-class TAliveGuard {
-public:
-    explicit TAliveGuard(const TControl* Control) : FControl(Control), FNext(Head) { Head = this; }
-    ~TAliveGuard() { Head = FNext; }
-    TAliveGuard(const TAliveGuard&) = delete;
-    TAliveGuard& operator=(const TAliveGuard&) = delete;
-
-    bool Alive() const noexcept { return FControl != nullptr; }
-
-    static void ControlGone(const TControl* Control) noexcept {
-        for (TAliveGuard* G = Head; G; G = G->FNext)
-            if (G->FControl == Control)
-                G->FControl = nullptr;
-    }
-
-private:
-    const TControl* FControl;
-    TAliveGuard* FNext;
-    static thread_local TAliveGuard* Head;
-};
-thread_local TAliveGuard* TAliveGuard::Head = nullptr;
 
 template <class F>
 class TScopeExit {
@@ -203,6 +180,8 @@ bool IsRoutedMouseMessage(UINT Msg) {
 }
 
 }  // namespace
+
+thread_local TAliveGuard* TAliveGuard::Head = nullptr;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Free routines.
@@ -607,6 +586,12 @@ void TControl::LeaveParent() {
     const bool ParentGoing = OldParent->IsDestroying();
     if (!ParentGoing && FVisible)
         InvalidateControl(true);
+    // A windowless control holds the mouse through its parent's window: that window lets it go with it.
+    if (GCaptureControl == this && !IsWindowed()) {
+        GCaptureControl = nullptr;
+        if (OldParent->FHandle && GetCapture() == OldParent->FHandle)
+            ReleaseCapture();
+    }
     auto& Controls = OldParent->FControls;
     Controls.erase(std::remove(Controls.begin(), Controls.end(), this), Controls.end());
     auto& TabList = OldParent->FTabList;
@@ -636,6 +621,10 @@ void TControl::SetParent(TWinControl* AParent) {
     if (IsWindowed())
         AParent->FTabList.push_back(static_cast<TWinControl*>(this));
     FParent = AParent;
+    // A windowless control without a parent measured on a memory context; it draws through the new parent's
+    // window from now on.
+    if (!IsWindowed())
+        FreeControlContexts(this);
     if (FParentShowHint)
         FShowHint = AParent->FShowHint;
     if (FParentColor)
@@ -673,7 +662,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         InvalidateControl(true);
     // A context taken for drawing outside painting carries the old origin.
     FreeControlContexts(this);
+    TAliveGuard Guard(this);
     UpdateBoundsRect(Platform::Graphics::Bounds(ALeft, ATop, AWidth, AHeight));
+    if (!Guard.Alive())
+        return;  // freed by its OnResize
     if (FVisible)
         InvalidateControl(true);
     if (!(FParent && FParent->FControlState.Contains(TControlStateFlag::csAligning)))
@@ -725,7 +717,7 @@ void TControl::SetAlign(TAlign Value) {
         return;
     const TAlign Old = FAlign;
     FAlign = Value;
-    if (Value == TAlign::alNone)
+    if (Value == TAlign::alNone || Value == TAlign::alCustom)
         UpdateAnchorRules();
     if (FParent && (Old != TAlign::alNone || Value != TAlign::alNone))
         FParent->AlignControl(this);
@@ -1515,9 +1507,10 @@ TComponent* TWinControl::ContainedControl(int Index) const {
 }
 
 void TWinControl::Broadcast(TMessage& Message) {
+    TAliveGuard Guard(this);
     for (size_t I = 0; I < FControls.size(); ++I) {
         FControls[I]->WndProc(Message);
-        if (Message.Result != 0)
+        if (Message.Result != 0 || !Guard.Alive())
             return;
     }
 }
@@ -1559,14 +1552,19 @@ void TWinControl::AlignControl(TControl* AControl) {
 }
 
 void TWinControl::AlignControls(TControl*, TRect& Rect) {
-    const int ClientWidth = RectWidth(Rect), ClientHeight = RectHeight(Rect);
+    // Anchor distances are kept to the edges of the client rectangle (as UpdateAnchorRules measured them), not to
+    // those of Rect, which an override may already have shrunk.
+    const TRect Client = GetClientRect();
+    const int ClientWidth = Client.right, ClientHeight = Client.bottom;
 
-    // Anchored controls keep their distances to the sides they are anchored to; they take no space.
+    // Anchored controls keep their distances to the sides they are anchored to; they take no space. Custom
+    // aligned ones follow their anchors first, then CustomAlignPosition has its say.
     const bool WidthChanged = FLastClientWidth >= 0 && ClientWidth != FLastClientWidth;
     const bool HeightChanged = FLastClientHeight >= 0 && ClientHeight != FLastClientHeight;
     if (WidthChanged || HeightChanged) {
         for (TControl* C : std::vector<TControl*>(FControls)) {
-            if (C->FAlign != TAlign::alNone || !C->FAnchorRulesValid || C->FAnchors == AnchorAlign)
+            if ((C->FAlign != TAlign::alNone && C->FAlign != TAlign::alCustom) || !C->FAnchorRulesValid ||
+                C->FAnchors == AnchorAlign)
                 continue;
             int L = C->FLeft, T = C->FTop, W = C->FWidth, H = C->FHeight;
             const bool AL = C->FAnchors.Contains(TAnchorKind::akLeft);
@@ -1915,10 +1913,11 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     FreeControlContexts(this);
+    // OnResize may free the control on either path.
+    TAliveGuard Guard(this);
     if (FHandle && !IsIconic(FHandle)) {
         // The window's WM_WINDOWPOSCHANGED brings the new bounds back (UpdateBounds); a window that the system
         // kept from that size (a top-level window's limits) is taken as it is.
-        TAliveGuard Guard(this);
         SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
         if (!Guard.Alive())
             return;
@@ -1926,6 +1925,8 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     } else {
         UpdateBoundsRect(Platform::Graphics::Bounds(ALeft, ATop, AWidth, AHeight));
     }
+    if (!Guard.Alive())
+        return;
     if (!(FParent && FParent->FControlState.Contains(TControlStateFlag::csAligning)))
         UpdateAnchorRules();
     RequestAlign();
@@ -2645,22 +2646,29 @@ void TWinControl::WMEraseBkgnd(TMessage& Message) {
 
 void TWinControl::WMSize(TMessage& Message) {
     if (Message.WParam != SIZE_MINIMIZED) {
-        UpdateBounds();
+        TAliveGuard Guard(this);
+        UpdateBounds();  // OnResize may free the control
+        if (!Guard.Alive())
+            return;
         const TRect Client = GetClientRect();
-        if (RectWidth(Client) != FLastClientWidth || RectHeight(Client) != FLastClientHeight)
+        if (Client.right != FLastClientWidth || Client.bottom != FLastClientHeight)
             Realign();
     }
     DefaultHandler(Message);
 }
 
 void TWinControl::WMMove(TMessage& Message) {
+    TAliveGuard Guard(this);
     UpdateBounds();
-    DefaultHandler(Message);
+    if (Guard.Alive())
+        DefaultHandler(Message);
 }
 
 void TWinControl::WMWindowPosChanged(TMessage& Message) {
+    TAliveGuard Guard(this);
     UpdateBounds();
-    DefaultHandler(Message);  // sends WM_SIZE and WM_MOVE
+    if (Guard.Alive())
+        DefaultHandler(Message);  // sends WM_SIZE and WM_MOVE
 }
 
 void TWinControl::WMNCHitTest(TMessage& Message) {

@@ -191,6 +191,29 @@ TShiftState MouseShiftState(WPARAM WParam);
 class TControl;
 class TWinControl;
 
+// Tells code that called out into handlers (events, virtual methods) whether the control survived: a click
+// handler may free the control it was raised for. Guards nest; a control's destructor clears every guard of it.
+class TAliveGuard {
+public:
+    explicit TAliveGuard(const TControl* Control) : FControl(Control), FNext(Head) { Head = this; }
+    ~TAliveGuard() { Head = FNext; }
+    TAliveGuard(const TAliveGuard&) = delete;
+    TAliveGuard& operator=(const TAliveGuard&) = delete;
+
+    bool Alive() const noexcept { return FControl != nullptr; }
+
+    static void ControlGone(const TControl* Control) noexcept {
+        for (TAliveGuard* G = Head; G; G = G->FNext)
+            if (G->FControl == Control)
+                G->FControl = nullptr;
+    }
+
+private:
+    const TControl* FControl;
+    TAliveGuard* FNext;
+    static thread_local TAliveGuard* Head;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // The space kept around an aligned control (with AlignWithMargins). OnChange fires once per change.
 class TMargins : public TPersistent {
@@ -362,7 +385,8 @@ public:
     // --- Alignment ------------------------------------------------------------------------------------
     TAlign Align() const noexcept { return FAlign; }
     virtual void SetAlign(TAlign Value);
-    // Sides of the parent the control keeps its distance to when the parent is resized (controls not aligned).
+    // Sides of the parent the control keeps its distance to when the parent is resized (controls not aligned, and
+    // alCustom ones before CustomAlignPosition places them).
     TAnchors Anchors() const noexcept { return FAnchors; }
     void SetAnchors(TAnchors Value);
     // When set, alignment places the control inside its Margins.
@@ -667,8 +691,9 @@ public:
     // Aligns the children: top, bottom, left, right, client, custom; within a kind by position (top edges
     // for alTop, bottom edges from the bottom up for alBottom, ...; the outer edges of the margins for a child
     // aligned with margins), equal positions in child order. Hidden children take no space. The area is the
-    // client rectangle shrunk by AdjustClientRect (the Padding). Children that are not aligned follow their
-    // Anchors when the client size changes. Works without a window too (the area is then 0, 0, Width, Height).
+    // client rectangle shrunk by AdjustClientRect (the Padding). Children that are not aligned (and alCustom
+    // ones) follow their Anchors when the client size changes, measured to the client rectangle's edges. Works
+    // without a window too (the area is then 0, 0, Width, Height).
     void Realign();
     // Holds realignment back until the matching EnableAlign, which realigns once if anything asked for it.
     void DisableAlign();
@@ -843,7 +868,8 @@ private:
     HWND FParentWindow = nullptr;
     int FAlignLevel = 0;
     bool FAlignPending = false;
-    int FLastClientWidth = -1, FLastClientHeight = -1;  // client size of the last alignment (for the anchors)
+    // Right and bottom edges of the client rectangle at the last alignment (for the anchors).
+    int FLastClientWidth = -1, FLastClientHeight = -1;
     bool FTabStop = false;
     bool FWantTabs = false;
     bool FWantArrows = false;

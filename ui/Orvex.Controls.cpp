@@ -685,11 +685,12 @@ void FXWindowsControl::Loaded() {
 // --- Platform overrides ----------------------------------------------------------------------------------------
 
 void FXWindowsControl::WndProc(TMessage& Message) {
+    Platform::Controls::TAliveGuard Guard(this);  // a handler of the message may free this control
     inherited::WndProc(Message);
-    if (Message.Msg < FXMessageFirst || Message.Msg > FXMessageLast)
+    if (!Guard.Alive() || Message.Msg < FXMessageFirst || Message.Msg > FXMessageLast)
         return;
     // Every child hears the framework's messages, whatever an earlier one answered.
-    for (int I = 0; I < ControlCount(); ++I)
+    for (int I = 0; I < ControlCount() && Guard.Alive(); ++I)
         Controls(I)->Perform(Message.Msg, Message.WParam, Message.LParam);
 }
 
@@ -777,14 +778,19 @@ void FXWindowsControl::WMNCHitTest(TMessage& Message) {
     inherited::WMNCHitTest(Message);
 }
 
+// The resize and move handlers may free the control.
 void FXWindowsControl::WMSize(TMessage& Message) {
+    Platform::Controls::TAliveGuard Guard(this);
     inherited::WMSize(Message);
-    Sized();
+    if (Guard.Alive())
+        Sized();
 }
 
 void FXWindowsControl::WMMove(TMessage& Message) {
+    Platform::Controls::TAliveGuard Guard(this);
     inherited::WMMove(Message);
-    Moved();
+    if (Guard.Alive())
+        Moved();
 }
 
 void FXWindowsControl::CMMouseEnter(TMessage& Message) {

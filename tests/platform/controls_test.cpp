@@ -6,8 +6,13 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +47,8 @@ using Platform::Graphics::TRect;
 using Platform::Threads::ProcessMessagesUntil;
 
 namespace Colors = Platform::Graphics;
+
+#include "ScribbleFreedMemory.h"  // a control freed by its own handler must not be used afterwards
 
 namespace {
 
@@ -294,6 +301,83 @@ TEST_F(ControlsTest, AutoSizeFitsTheChildrenWithThePadding) {
     EXPECT_EQ(Parent.Height(), 70);
 }
 
+// A parent that keeps a border inside its client area free of aligned children (as containers with padding of
+// their own do) and records which children it was asked to place.
+class TInsetParent : public TWinControl {
+public:
+    explicit TInsetParent(int AInset) : TWinControl(nullptr), Inset(AInset) {}
+    const int Inset;
+    std::vector<TRect> CustomPlaced;  // where each alCustom child stood when it was offered
+
+protected:
+    void AlignControls(TControl* AControl, TRect& Rect) override {
+        InflateRect(&Rect, -Inset, -Inset);
+        TWinControl::AlignControls(AControl, Rect);
+    }
+    void CustomAlignPosition(TControl*, int& L, int& T, int& W, int& H, TRect&) override {
+        CustomPlaced.push_back(Bounds(L, T, W, H));
+    }
+};
+
+TEST_F(ControlsTest, AnchorsKeepTheDistanceToTheClientEdgesAlsoForCustomAlignedChildren) {
+    for (const int Inset : {0, 10})
+        for (const TAlign Align : {TAlign::alNone, TAlign::alCustom}) {
+            SCOPED_TRACE("inset " + std::to_string(Inset) + (Align == TAlign::alCustom ? ", alCustom" : ", alNone"));
+            TInsetParent Parent(Inset);
+            Parent.SetBounds(0, 0, 200, 100);
+            auto* Right = new TBox(nullptr, Colors::clRed, Bounds(150, 40, 40, 10));  // 10 from the right edge
+            // 90 from the right edge, 10 from the bottom edge.
+            auto* Stretch = new TBox(nullptr, Colors::clRed, Bounds(10, 60, 100, 30));
+            for (TControl* C : {static_cast<TControl*>(Right), static_cast<TControl*>(Stretch)}) {
+                C->SetParent(&Parent);
+                C->SetAlign(Align);
+            }
+            Right->SetAnchors(TAnchors{TAnchorKind::akTop, TAnchorKind::akRight});
+            Stretch->SetAnchors(TAnchors{TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight,
+                                         TAnchorKind::akBottom});
+            Parent.CustomPlaced.clear();
+
+            Parent.SetBounds(0, 0, 300, 150);
+            EXPECT_TRUE(SameRect(Right->BoundsRect(), Bounds(250, 40, 40, 10))) << Describe(Right->BoundsRect());
+            EXPECT_TRUE(SameRect(Stretch->BoundsRect(), Bounds(10, 60, 200, 80))) << Describe(Stretch->BoundsRect());
+            if (Align == TAlign::alCustom) {
+                // The custom placement starts from where the anchors took the child.
+                ASSERT_EQ(Parent.CustomPlaced.size(), 2u);
+                EXPECT_TRUE(SameRect(Parent.CustomPlaced[0], Bounds(250, 40, 40, 10)))
+                    << Describe(Parent.CustomPlaced[0]);
+            }
+        }
+}
+
+TEST_F(ControlsTest, AControlFreedByItsOwnResizeEventIsLeftAlone) {
+    auto Host = ShownHost();
+    TWinControl Windowless(nullptr);  // a parent without a window: its windowed children have none either
+    Windowless.SetBounds(0, 0, 200, 100);
+    bool BoxGone = false, PaneGone = false, LonePaneGone = false;
+    auto* Box = new TBox(nullptr, Colors::clRed, Bounds(10, 10, 40, 40));
+    Box->Destroyed = &BoxGone;
+    Box->SetParent(Host.get());
+    auto* Pane = new TPane(nullptr, Colors::clYellow, Bounds(60, 10, 40, 40));
+    Pane->Destroyed = &PaneGone;
+    Pane->SetParent(Host.get());
+    ASSERT_TRUE(Pane->HandleAllocated());
+    auto* LonePane = new TPane(nullptr, Colors::clYellow, Bounds(10, 10, 40, 40));
+    LonePane->Destroyed = &LonePaneGone;
+    LonePane->SetParent(&Windowless);
+    for (TControl* C : {static_cast<TControl*>(Box), static_cast<TControl*>(Pane), static_cast<TControl*>(LonePane)})
+        C->SetOnResize([](TObject* Sender) { delete Sender; });
+
+    Box->SetWidth(50);
+    EXPECT_TRUE(BoxGone);
+    Pane->SetWidth(50);
+    EXPECT_TRUE(PaneGone);
+    LonePane->SetWidth(50);
+    EXPECT_TRUE(LonePaneGone);
+    EXPECT_EQ(Host->ControlCount(), 0);
+    EXPECT_EQ(Windowless.ControlCount(), 0);
+    Pump();
+}
+
 // --- Windows -----------------------------------------------------------------------------------------------------
 
 TEST_F(ControlsTest, WindowsAreMadeOnDemandUnderTheParentsWindow) {
@@ -487,6 +571,25 @@ TEST_F(ControlsTest, MouseMessagesGoToTheWindowlessChildUnderThePoint) {
     EXPECT_EQ(Log, (std::vector<std::string>{"red down 5,5", "red up 240,140"}));
     EXPECT_EQ(TControl::CaptureControl(), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ControlsTest, AWindowlessControlThatLeavesItsParentGivesTheMouseBack) {
+    auto Host = ShownHost();
+    TWinControl Elsewhere(nullptr);
+    Elsewhere.SetBounds(0, 0, 100, 100);
+    auto* Box = new TBox(nullptr, Colors::clRed, Bounds(10, 10, 40, 40));
+    Box->SetParent(Host.get());
+    HWND Wnd = Host->Handle();
+    for (TWinControl* NewParent : {static_cast<TWinControl*>(&Elsewhere), static_cast<TWinControl*>(nullptr)}) {
+        Box->SetParent(Host.get());
+        SendMessageW(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+        ASSERT_EQ(TControl::CaptureControl(), Box);
+        ASSERT_EQ(GetCapture(), Wnd);
+        Box->SetParent(NewParent);
+        EXPECT_EQ(TControl::CaptureControl(), nullptr);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    delete Box;
 }
 
 TEST_F(ControlsTest, MouseEnterAndLeaveFollowThePointer) {
