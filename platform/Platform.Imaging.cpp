@@ -89,6 +89,26 @@ uint16_t ReadU16(const uint8_t* P) {
     return uint16_t(P[0] | P[1] << 8);
 }
 
+// The image's current frame as a new bitmap, 32-bit premultiplied or 24-bit; null when GDI+ cannot decode it.
+// GDI+ may read the pixels only now (it decodes on demand), so damaged pixel data shows up here.
+std::unique_ptr<TBitmap> DecodeFrame(Gdiplus::Bitmap& Image, int Width, int Height, bool Alpha) {
+    auto Frame = std::make_unique<TBitmap>(Width, Height, Alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+    Gdiplus::BitmapData Data{};
+    Data.Width = UINT(Width);
+    Data.Height = UINT(Height);
+    Data.Stride = Frame->BytesPerScanLine();
+    Data.PixelFormat = Alpha ? PixelFormat32bppPARGB : PixelFormat24bppRGB;
+    Data.Scan0 = Frame->ScanLine(0);
+    Gdiplus::Rect Area(0, 0, Width, Height);
+    if (Image.LockBits(&Area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, Data.PixelFormat,
+                       &Data) != Gdiplus::Ok)
+        return nullptr;
+    Image.UnlockBits(&Data);
+    if (Alpha)
+        Frame->SetAlphaFormat(TAlphaFormat::afPremultiplied);
+    return Frame;
+}
+
 }  // namespace
 
 void GdiPlusSession::Ensure() {
@@ -259,9 +279,17 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
             Impl->FrameCount = int(std::max<UINT>(1, Image->GetFrameCount(&Impl->Dimension)));
         }
     }
+    // Decoded before the picture is taken, so that damaged pixel data is refused here and not when the picture is
+    // first drawn (inside a paint, where nobody can answer the error). Decoded with alpha, which is exact for
+    // pictures that are drawn with alpha; for the others the check is all it is kept for.
+    std::unique_ptr<TBitmap> First = DecodeFrame(*Image, Impl->Width, Impl->Height, true);
+    if (!First)
+        throw EInvalidGraphic(Invalid);
     FImpl = std::move(Impl);
     FTransparent = DecodesWithAlpha();
     Loaded();
+    if (DecodesWithAlpha())
+        FImpl->FrameCache = std::move(First);
     Changed();
 }
 
@@ -281,9 +309,18 @@ void TGdiPlusImage::GdiSelectFrame(int Index) {
         throw EInvalidGraphicOperation(L"Frame index out of range");
     if (Index == FImpl->Frame)
         return;
-    FImpl->Live()->SelectActiveFrame(&FImpl->Dimension, UINT(Index));
+    Gdiplus::Bitmap* Image = FImpl->Live();
+    // A frame that cannot be decoded is refused now, with the current frame still selected, rather than when it is
+    // drawn.
+    std::unique_ptr<TBitmap> Frame;
+    if (Image->SelectActiveFrame(&FImpl->Dimension, UINT(Index)) == Gdiplus::Ok)
+        Frame = DecodeFrame(*Image, FImpl->Width, FImpl->Height, DecodesWithAlpha());
+    if (!Frame) {
+        Image->SelectActiveFrame(&FImpl->Dimension, UINT(FImpl->Frame));
+        throw EInvalidGraphic(L"Frame " + std::to_wstring(Index) + L" of the " + ClassName() + L" data is damaged");
+    }
     FImpl->Frame = Index;
-    FImpl->FrameCache.reset();
+    FImpl->FrameCache = std::move(Frame);
 }
 
 bool TGdiPlusImage::GdiPropertyBytes(uint32_t PropId, std::vector<uint8_t>& Value) const {
@@ -309,24 +346,9 @@ const TBitmap& TGdiPlusImage::FrameBitmap() const {
     if (!FImpl)
         return None;
     if (!FImpl->FrameCache) {
-        GdiPlusSession::Ensure();
-        const bool Alpha = DecodesWithAlpha();
-        auto Frame = std::make_unique<TBitmap>(FImpl->Width, FImpl->Height,
-                                               Alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
-        Gdiplus::BitmapData Data{};
-        Data.Width = UINT(FImpl->Width);
-        Data.Height = UINT(FImpl->Height);
-        Data.Stride = Frame->BytesPerScanLine();
-        Data.PixelFormat = Alpha ? PixelFormat32bppPARGB : PixelFormat24bppRGB;
-        Data.Scan0 = Frame->ScanLine(0);
-        Gdiplus::Rect Area(0, 0, FImpl->Width, FImpl->Height);
-        Gdiplus::Bitmap* Image = FImpl->Live();
-        if (Image->LockBits(&Area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, Data.PixelFormat,
-                            &Data) != Gdiplus::Ok)
+        std::unique_ptr<TBitmap> Frame = DecodeFrame(*FImpl->Live(), FImpl->Width, FImpl->Height, DecodesWithAlpha());
+        if (!Frame)
             throw EInvalidGraphic(L"The " + ClassName() + L" data is not a valid picture");
-        Image->UnlockBits(&Data);
-        if (Alpha)
-            Frame->SetAlphaFormat(TAlphaFormat::afPremultiplied);
         FImpl->FrameCache = std::move(Frame);
     }
     return *FImpl->FrameCache;
@@ -577,10 +599,15 @@ bool TGifImage::AdvanceFrame() {
                                                                   : FLoopCount;
         if (Plays != 0 && FLoopsDone + 1 >= Plays)
             return false;
-        ++FLoopsDone;
         Next = 0;
     }
-    SetCurrentFrame(Next);
+    try {
+        SetCurrentFrame(Next);
+    } catch (const EInvalidGraphic&) {
+        return false;  // a frame that cannot be decoded ends the animation where it is
+    }
+    if (Next == 0)
+        ++FLoopsDone;
     return true;
 }
 

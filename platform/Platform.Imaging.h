@@ -145,7 +145,8 @@ public:
 
     int FrameCount() const;
     int CurrentFrame() const;
-    // EInvalidGraphicOperation outside 0..FrameCount-1.
+    // EInvalidGraphicOperation outside 0..FrameCount-1; EInvalidGraphic, with the current frame kept, for a frame
+    // whose data cannot be decoded.
     void SetCurrentFrame(int Index);
     // The frame's delay as the file gives it, in milliseconds (0 when it gives none).
     int FrameDelay(int Index) const;
@@ -165,7 +166,8 @@ public:
     // many files give as "as fast as possible") count as 100 ms, as browsers show them; never below 10 ms.
     int CurrentFrameInterval() const;
     // Moves to the next frame (wrapping to the first while the loop mode allows); false, with nothing changed,
-    // when the animation has run its course or there is only one frame. Does not fire OnChange.
+    // when the animation has run its course, there is only one frame or the next frame cannot be decoded. Does not
+    // fire OnChange.
     bool AdvanceFrame();
     // Back to the first frame with no loops counted.
     void ResetAnimation();

@@ -95,6 +95,11 @@ bool RunPendingCalls() {
             }
             Entry = S.Pending.front();
             S.Pending.pop_front();
+            // The call may run a modal loop of its own that only dispatches messages: calls made meanwhile, or
+            // still waiting, must announce themselves to it, so the wake-up counts as used from here on.
+            S.MessagePosted = false;
+            if (!S.Pending.empty())
+                PostWakeUpLocked(S);
         }
         RanAny = true;
         std::exception_ptr Error;

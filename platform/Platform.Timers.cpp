@@ -56,8 +56,11 @@ void TTimer::SetOnTimer(TNotifyEvent Value) {
 }
 
 void TTimer::Timer() {
-    if (FOnTimer)
-        FOnTimer(this);
+    if (!FOnTimer)
+        return;
+    // A copy: the handler may free the timer, and with it FOnTimer and everything the handler captured.
+    const TNotifyEvent Handler = FOnTimer;
+    Handler(this);
 }
 
 void TTimer::UpdateTimer() {

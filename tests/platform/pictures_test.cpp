@@ -9,6 +9,7 @@
 // After objidl.h, which declares what GDI+ needs.
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -58,20 +59,35 @@ std::vector<uint8_t> MakeAlphaPng() {
     return Bytes;
 }
 
-// A 2 x 2 GIF89a with two frames (all red, then all blue), delays of 10 and 25 hundredths of a second and a
-// loop extension asking for 3 loops. The image data uses a clear code before every pair of pixels so that the
-// codes stay 3 bits wide.
-std::vector<uint8_t> MakeTwoFrameGif() {
-    std::vector<uint8_t> G = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0};
-    G.insert(G.end(), {255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});  // red, blue, green, black
-    G.insert(G.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 3, 0, 0});
-    for (int Frame = 0; Frame < 2; ++Frame) {
-        const uint8_t Delay = Frame == 0 ? 10 : 25;
-        G.insert(G.end(), {0x21, 0xF9, 4, 0x04, Delay, 0, 0, 0});
-        G.insert(G.end(), {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0});
-        G.push_back(2);  // minimum code size
-        const int Index = Frame;
-        const int Codes[] = {4, Index, Index, 4, Index, Index, 5};
+// One frame of a test GIF: a rectangle of palette indexes (row by row), how it is disposed of afterwards (GIF
+// disposal methods: 1 keep, 2 restore to the background, 3 restore to the previous picture) and its transparent
+// index (-1 for none).
+struct TGifFrame {
+    int Left, Top, Width, Height;
+    std::vector<uint8_t> Indexes;
+    int Disposal = 1;
+    int Transparent = -1;
+    int Delay = 10;  // hundredths of a second
+};
+
+// A GIF89a with the palette red, blue, green, black and a loop extension (0: for ever). Codes stay 3 bits wide
+// because a clear code precedes every pair of pixels.
+std::vector<uint8_t> MakeGif(int Width, int Height, const std::vector<TGifFrame>& Frames, int Loops = 0) {
+    std::vector<uint8_t> G = {'G', 'I', 'F', '8', '9', 'a', uint8_t(Width), 0, uint8_t(Height), 0, 0x81, 0, 0};
+    G.insert(G.end(), {255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});
+    G.insert(G.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, uint8_t(Loops), 0, 0});
+    for (const TGifFrame& F : Frames) {
+        const uint8_t Packed = uint8_t((F.Disposal << 2) | (F.Transparent >= 0 ? 1 : 0));
+        G.insert(G.end(), {0x21, 0xF9, 4, Packed, uint8_t(F.Delay), 0, uint8_t(std::max(F.Transparent, 0)), 0});
+        G.insert(G.end(), {0x2C, uint8_t(F.Left), 0, uint8_t(F.Top), 0, uint8_t(F.Width), 0, uint8_t(F.Height), 0, 0});
+        G.push_back(2);
+        std::vector<int> Codes;
+        for (size_t i = 0; i < F.Indexes.size(); ++i) {
+            if (i % 2 == 0)
+                Codes.push_back(4);
+            Codes.push_back(F.Indexes[i]);
+        }
+        Codes.push_back(5);
         std::vector<uint8_t> Data;
         uint32_t Bits = 0;
         int Count = 0;
@@ -92,6 +108,12 @@ std::vector<uint8_t> MakeTwoFrameGif() {
     }
     G.push_back(0x3B);
     return G;
+}
+
+// A 2 x 2 GIF with two frames (all red, then all blue), delays of 10 and 25 hundredths of a second and a loop
+// extension asking for 3 loops.
+std::vector<uint8_t> MakeTwoFrameGif() {
+    return MakeGif(2, 2, {{0, 0, 2, 2, {0, 0, 0, 0}, 1, -1, 10}, {0, 0, 2, 2, {1, 1, 1, 1}, 1, -1, 25}}, 3);
 }
 
 // A 16 x 16 icon with alpha: opaque blue left half, half-transparent red top right, transparent bottom right.
@@ -213,6 +235,37 @@ TEST(Png, ForeignOrDamagedDataKeepsThePicture) {
     }
 }
 
+// Data whose header is sound but whose pixel data is cut short or garbled is refused when it is loaded, not
+// later when it is drawn (from inside a paint, where nobody can catch it).
+TEST(Png, DamagedPixelDataIsRefusedAtLoad) {
+    // A larger picture, so that the pixel data spans many bytes.
+    TBitmap Source(64, 64, TPixelFormat::pf24bit);
+    for (int Y = 0; Y < 64; ++Y)
+        for (int X = 0; X < 64; ++X)
+            TestSupport::SetPixelAt(Source, X, Y, {(X * 37 + Y * 11) & 255, (X * Y) & 255, (X ^ Y) * 4 & 255, 255});
+    TPngImage Good;
+    Good.Assign(&Source);
+    const std::vector<uint8_t> Bytes = Good.Data();
+    ASSERT_GT(Bytes.size(), 200u);
+    std::vector<uint8_t> Cut(Bytes.begin(), Bytes.begin() + Bytes.size() / 2);
+    std::vector<uint8_t> Garbled = Bytes;
+    for (size_t i = 60; i < Garbled.size() - 20; ++i)
+        Garbled[i] = uint8_t(Garbled[i] * 7 + 3);
+    for (const auto& Bad : {Cut, Garbled}) {
+        TPngImage Png;
+        Png.LoadFromBytes(MakeAlphaPng());
+        bool Refused = false;
+        try {
+            Png.LoadFromBytes(Bad);
+        } catch (const EInvalidGraphic&) {
+            Refused = true;
+        }
+        EXPECT_TRUE(Refused);
+        TBitmap Dest(4, 4, TPixelFormat::pf24bit);
+        EXPECT_NO_THROW(Dest.Canvas().Draw(0, 0, &Png));
+    }
+}
+
 TEST(Png, EncodesABitmapWithAlpha) {
     TBitmap Source(2, 1, TPixelFormat::pf32bit);
     auto* Row = static_cast<uint8_t*>(Source.ScanLine(0));
@@ -253,6 +306,45 @@ TEST(Gif, DrawsTheCurrentFrame) {
     Dest.Canvas().Draw(0, 0, &Gif);
     EXPECT_EQ(Dest.Canvas().Pixels(1, 1), clBlue);
     EXPECT_THROW(Gif.SetCurrentFrame(2), EInvalidGraphicOperation);
+}
+
+// Frames that cover part of the picture, or leave pixels transparent, are laid over what the frames before them
+// left, as their disposal says; going back to the first frame shows it alone.
+TEST(Gif, FramesAreComposedAsTheirDisposalSays) {
+    const uint8_t R = 0, B = 1, G = 2, T = 3;
+    struct TCase {
+        const char* Name;
+        std::vector<TGifFrame> Frames;
+        TColor Last[4];  // the last frame's pixels (0, 0), (1, 0), (0, 1), (1, 1)
+    } Cases[] = {
+        {"kept", {{0, 0, 2, 2, {R, R, R, R}, 1}, {1, 1, 1, 1, {B}, 1}, {0, 0, 1, 1, {G}, 1}},
+         {clLime, clRed, clRed, clBlue}},
+        {"no disposal given", {{0, 0, 2, 2, {R, R, R, R}, 0}, {1, 1, 1, 1, {B}, 0}, {0, 0, 1, 1, {G}, 0}},
+         {clLime, clRed, clRed, clBlue}},
+        {"restored to the previous picture",
+         {{0, 0, 2, 2, {R, R, R, R}, 1}, {1, 1, 1, 1, {B}, 3}, {0, 0, 1, 1, {G}, 1}},
+         {clLime, clRed, clRed, clRed}},
+        {"transparent pixels", {{0, 0, 2, 2, {R, R, R, B}, 1}, {0, 0, 2, 2, {G, T, T, T}, 1, T}},
+         {clLime, clRed, clRed, clBlue}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TGifImage Gif;
+        Gif.LoadFromBytes(MakeGif(2, 2, Case.Frames));
+        ASSERT_EQ(Gif.FrameCount(), int(Case.Frames.size()));
+        TBitmap Dest(2, 2, TPixelFormat::pf24bit);
+        for (int F = 1; F < Gif.FrameCount(); ++F)
+            Gif.SetCurrentFrame(F);
+        Fill(Dest, clWhite);
+        Dest.Canvas().Draw(0, 0, &Gif);
+        for (int I = 0; I < 4; ++I)
+            EXPECT_EQ(Dest.Canvas().Pixels(I % 2, I / 2), Case.Last[I]) << "pixel " << I;
+        Gif.SetCurrentFrame(0);
+        Fill(Dest, clWhite);
+        Dest.Canvas().Draw(0, 0, &Gif);
+        EXPECT_EQ(Dest.Canvas().Pixels(0, 0), clRed);
+        EXPECT_EQ(Dest.Canvas().Pixels(1, 0), clRed);
+    }
 }
 
 TEST(Gif, AdvancesThroughItsLoops) {

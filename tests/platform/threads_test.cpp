@@ -130,6 +130,36 @@ TEST_F(ThreadsTest, PlainGetMessageLoopRunsSynchronisedCallsWithoutPolling) {
     worker->WaitFor();
 }
 
+// A synchronised call that runs a modal loop of its own (a message box, a dialog) must still hear of the calls
+// that other workers make meanwhile; the loop dispatches only messages and knows nothing of this unit.
+TEST_F(ThreadsTest, ModalLoopInsideASynchronisedCallRunsOtherWorkersCalls) {
+    std::atomic<bool> inModal{false};
+    bool otherRan = false;  // main thread only
+    bool loopEnded = false;
+    auto first = StartThread([&](TFuncThread&) {
+        TThread::Synchronize([&] {
+            inModal = true;
+            const UINT_PTR safety = SetTimer(nullptr, 0, Patience, nullptr);
+            MSG msg;
+            while (!otherRan && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == safety)
+                    break;
+                DispatchMessageW(&msg);
+            }
+            KillTimer(nullptr, safety);
+            loopEnded = otherRan;
+        });
+    });
+    auto second = StartThread([&](TFuncThread&) {
+        while (!inModal)
+            Sleep(1);
+        Sleep(50);  // let the modal loop block in GetMessage first
+        TThread::Synchronize([&] { otherRan = true; });
+    });
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return first->Finished() && second->Finished(); }, 3 * Patience));
+    EXPECT_TRUE(loopEnded) << "the second worker's call never reached the modal loop";
+}
+
 TEST_F(ThreadsTest, ManyWorkersSynchronisingAtOnceAllRunInOrderPerWorker) {
     constexpr int Workers = 12;
     constexpr int Calls = 40;

@@ -127,6 +127,27 @@ TEST_F(TimersTest, TimerFreedInsideItsOwnHandlerTicksNoMore) {
     EXPECT_EQ(ticks, 1);
 }
 
+// A handler that frees its own timer (a form closed by its own step timer) keeps what it captured until it returns.
+TEST_F(TimersTest, HandlerThatFreesItsTimerKeepsItsCapturesUntilItReturns) {
+    // Reached without captures, so that the check itself reads nothing of the handler.
+    static std::weak_ptr<int> Watch;
+    static bool CapturesAlive = false;
+    static bool Ran = false;
+    auto Token = std::make_shared<int>(7);
+    Watch = Token;
+    auto* timer = new TTimer(nullptr);
+    timer->SetInterval(20);
+    timer->SetOnTimer([Token](TObject* sender) {
+        delete static_cast<TTimer*>(sender);
+        CapturesAlive = !Watch.expired();
+        Ran = true;
+    });
+    Token.reset();  // the handler holds the only reference now
+    EXPECT_TRUE(ProcessMessagesUntil([] { return Ran; }, Patience));
+    EXPECT_TRUE(CapturesAlive) << "the handler's captures were freed while it ran";
+    EXPECT_TRUE(Watch.expired());
+}
+
 TEST_F(TimersTest, ExceptionInTheHandlerGoesToTheUnhandledHandlerAndTheTimerGoesOn) {
     TTimer timer(nullptr);
     int ticks = 0;
