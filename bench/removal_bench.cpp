@@ -89,7 +89,7 @@ struct TFileSpec {
     bool ReadOnly = false;
 };
 
-struct TTreeSpec {
+struct TTreeLayout {
     std::vector<std::wstring> Folders;  // relative, parents before children
     std::vector<TFileSpec> Files;
     uint64_t Bytes = 0;
@@ -99,7 +99,7 @@ struct TTreeSpec {
 
 constexpr size_t MaxFileSize = 64 * 1024;
 
-TTreeSpec MakeTreeSpec(int fileCount, int folderCount, uint32_t seed) {
+TTreeLayout MakeTreeLayout(int fileCount, int folderCount, uint32_t seed) {
     static const wchar_t* const folderWords[] = {L"bin", L"lib", L"resources", L"locales", L"plugins", L"assets",
                                                  L"themes", L"icons", L"help", L"Sample Notes"};
     static const wchar_t* const fileWords[] = {L"core", L"module", L"strings", L"image", L"theme", L"index",
@@ -109,7 +109,7 @@ TTreeSpec MakeTreeSpec(int fileCount, int folderCount, uint32_t seed) {
     constexpr int deepestFolder = 6;
 
     std::mt19937 random(seed);
-    TTreeSpec spec;
+    TTreeLayout layout;
     struct TFolderNode {
         std::wstring Path;
         int Depth;
@@ -121,8 +121,8 @@ TTreeSpec MakeTreeSpec(int fileCount, int folderCount, uint32_t seed) {
         const TFolderNode& parentNode = nodes[parent];
         std::wstring name = std::wstring(folderWords[random() % std::size(folderWords)]) + L"_" + std::to_wstring(i);
         TFolderNode node{parentNode.Path.empty() ? name : parentNode.Path + L"\\" + name, parentNode.Depth + 1};
-        spec.MaxDepth = std::max(spec.MaxDepth, node.Depth);
-        spec.Folders.push_back(node.Path);
+        layout.MaxDepth = std::max(layout.MaxDepth, node.Depth);
+        layout.Folders.push_back(node.Path);
         nodes.push_back(std::move(node));
         if (nodes.back().Depth < deepestFolder)
             open.push_back(nodes.size() - 1);
@@ -139,11 +139,11 @@ TTreeSpec MakeTreeSpec(int fileCount, int folderCount, uint32_t seed) {
         file.Path = folder.Path.empty() ? name : folder.Path + L"\\" + name;
         file.Size = random() % 32 == 0 ? 0 : std::min(MaxFileSize, size_t(std::exp(logSize(random))));
         file.ReadOnly = random() % 20 == 0;
-        spec.Bytes += file.Size;
-        spec.ReadOnlyFiles += file.ReadOnly ? 1 : 0;
-        spec.Files.push_back(std::move(file));
+        layout.Bytes += file.Size;
+        layout.ReadOnlyFiles += file.ReadOnly ? 1 : 0;
+        layout.Files.push_back(std::move(file));
     }
-    return spec;
+    return layout;
 }
 
 void Check(bool ok, const std::wstring& what) {
@@ -151,14 +151,14 @@ void Check(bool ok, const std::wstring& what) {
         throw Platform::SysUtils::Exception(what + L" (error " + std::to_wstring(::GetLastError()) + L")");
 }
 
-void WriteTree(const std::wstring& root, const TTreeSpec& spec, const std::vector<char>& content) {
+void WriteTree(const std::wstring& root, const TTreeLayout& layout, const std::vector<char>& content) {
     Check(Platform::SysUtils::ForceDirectories(root), L"cannot create " + root);
     const std::wstring base = IncludeTrailingPathDelimiter(root);
-    for (const std::wstring& folder : spec.Folders)
+    for (const std::wstring& folder : layout.Folders)
         Check(::CreateDirectoryW((base + folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS,
               L"cannot create " + base + folder);
-    for (size_t i = 0; i < spec.Files.size(); ++i) {
-        const TFileSpec& file = spec.Files[i];
+    for (size_t i = 0; i < layout.Files.size(); ++i) {
+        const TFileSpec& file = layout.Files[i];
         const std::wstring path = base + file.Path;
         Platform::Handles::UniqueFile handle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                                            FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -343,15 +343,15 @@ int Run(const TOptions& options) {
         contestants.push_back(Contestant::Rd);
     const auto ours = [](Contestant c) { return c == Contestant::Step || c == Contestant::Program; };
 
-    const TTreeSpec spec = MakeTreeSpec(options.Files, options.Folders, options.Seed);
+    const TTreeLayout layout = MakeTreeLayout(options.Files, options.Folders, options.Seed);
     std::vector<char> content(MaxFileSize * 2);
     std::mt19937 contentRandom(options.Seed);
     for (char& c : content)
         c = char(contentRandom());
 
-    Print(L"removal: " + std::to_wstring(spec.Files.size()) + L" files (" + std::to_wstring(spec.ReadOnlyFiles) +
-          L" read-only, " + Fixed(double(spec.Bytes) / (1024.0 * 1024.0), 1) + L" MB) in " +
-          std::to_wstring(spec.Folders.size()) + L" folders up to " + std::to_wstring(spec.MaxDepth) +
+    Print(L"removal: " + std::to_wstring(layout.Files.size()) + L" files (" + std::to_wstring(layout.ReadOnlyFiles) +
+          L" read-only, " + Fixed(double(layout.Bytes) / (1024.0 * 1024.0), 1) + L" MB) in " +
+          std::to_wstring(layout.Folders.size()) + L" folders up to " + std::to_wstring(layout.MaxDepth) +
           L" deep, seed " + std::to_wstring(options.Seed) + L", " + std::to_wstring(options.Rounds) + L" rounds");
     Print(L"  each tree also holds the 4 files of a fixture installation (stand-in executable, read-only and "
           L"hidden files)");
@@ -370,7 +370,7 @@ int Run(const TOptions& options) {
         for (Contestant c : creation) {
             const std::wstring folder = benchRoot + L"\\" + FolderOf(c);
             TestSupport::CreateInstallation(TreeInstallation(folder));
-            WriteTree(folder, spec, content);
+            WriteTree(folder, layout, content);
         }
 
         std::wstring line = L"round " + std::to_wstring(round + 1) + L":";

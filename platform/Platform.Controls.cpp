@@ -642,7 +642,7 @@ void TControl::SetParent(TWinControl* AParent) {
         AParent->AlignControl(this);
 }
 
-void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TControl::ConstrainNewSize(int& AWidth, int& AHeight) {
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
     if (FAutoSize && !FAutoSizing) {
@@ -656,6 +656,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         AWidth = FWidth;
         AHeight = FHeight;
     }
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainNewSize(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     if (FVisible)
@@ -1897,19 +1901,7 @@ void TWinControl::SetZOrder(bool TopMost) {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    AWidth = std::max(0, AWidth);
-    AHeight = std::max(0, AHeight);
-    if (FAutoSize && !FAutoSizing) {
-        int W = AWidth, H = AHeight;
-        if (CanAutoSize(W, H)) {
-            AWidth = W;
-            AHeight = H;
-        }
-    }
-    if (!CheckNewSize(AWidth, AHeight)) {
-        AWidth = FWidth;
-        AHeight = FHeight;
-    }
+    ConstrainNewSize(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     FreeControlContexts(this);

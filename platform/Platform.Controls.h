@@ -525,6 +525,9 @@ protected:
     virtual bool CanResize(int& NewWidth, int& NewHeight);
     // Applies constraints and CanResize; false when the resize is refused.
     bool CheckNewSize(int& NewWidth, int& NewHeight);
+    // The size SetBounds takes for a requested one: never negative, auto-sized when AutoSize is on, the current
+    // size when the resize is refused.
+    void ConstrainNewSize(int& AWidth, int& AHeight);
     virtual void Resize();
     virtual void ChangeScale(int M, int D, bool IsDpiChange);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Watchdog.h"
 #include "Platform.SysUtils.h"
 #include "Platform.Threads.h"
 
@@ -19,35 +20,9 @@ using namespace Platform::Threads;
 
 namespace {
 
+using TestSupport::TWatchdog;
+
 constexpr uint32_t Patience = 5000;  // ms; generous bounds only, never a timing assertion
-
-// Ends the test program when a test hangs (a deadlock would otherwise hold the run until ctest's timeout).
-class TWatchdog {
-public:
-    explicit TWatchdog(DWORD ms) : FMs(ms) {
-        FDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        FThread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
-    }
-    ~TWatchdog() {
-        SetEvent(FDone);
-        WaitForSingleObject(FThread, INFINITE);
-        CloseHandle(FThread);
-        CloseHandle(FDone);
-    }
-
-private:
-    static DWORD WINAPI Proc(void* p) {
-        auto* self = static_cast<TWatchdog*>(p);
-        if (WaitForSingleObject(self->FDone, self->FMs) == WAIT_TIMEOUT) {
-            fprintf(stderr, "watchdog: the test hung (deadlock?)\n");
-            ExitProcess(99);
-        }
-        return 0;
-    }
-    DWORD FMs;
-    HANDLE FDone;
-    HANDLE FThread;
-};
 
 // A thread that runs a function; Execute only touches this class's member through TerminateAndWait's rule.
 class TFuncThread : public TThread {

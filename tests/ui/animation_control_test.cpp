@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Watchdog.h"
 #include "Orvex.Animation.Component.h"
 #include "Orvex.Controls.h"
 #include "Orvex.Forms.h"
@@ -38,36 +39,9 @@ using Platform::Threads::ProcessMessagesUntil;
 
 namespace {
 
+using TestSupport::TWatchdog;
+
 constexpr uint32_t Patience = 5000;  // ms; generous bounds only
-
-// Ends the test program when a test hangs: a deadlock between the worker and the main thread would otherwise hold
-// the display until ctest's timeout.
-class TWatchdog {
-public:
-    explicit TWatchdog(DWORD Ms) : FMs(Ms) {
-        FDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        FThread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
-    }
-    ~TWatchdog() {
-        SetEvent(FDone);
-        WaitForSingleObject(FThread, INFINITE);
-        CloseHandle(FThread);
-        CloseHandle(FDone);
-    }
-
-private:
-    static DWORD WINAPI Proc(void* P) {
-        auto* Self = static_cast<TWatchdog*>(P);
-        if (WaitForSingleObject(Self->FDone, Self->FMs) == WAIT_TIMEOUT) {
-            fprintf(stderr, "watchdog: the test hung (deadlock?)\n");
-            ExitProcess(99);
-        }
-        return 0;
-    }
-    DWORD FMs;
-    HANDLE FDone;
-    HANDLE FThread;
-};
 
 void PumpFor(uint32_t Ms) {
     ProcessMessagesUntil([] { return false; }, Ms);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Watchdog.h"
 #include "Orvex.Animation.Component.h"
 #include "Orvex.Animation.Main.h"
 #include "Platform.Classes.h"
@@ -36,35 +37,9 @@ using Platform::TypInfo::TClassInfoBuilder;
 
 namespace {
 
+using TestSupport::TWatchdog;
+
 constexpr uint32_t Patience = 5000;  // ms; generous bounds only
-
-// Ends the test program when a test hangs (a deadlock would otherwise hold the run until ctest's timeout).
-class TWatchdog {
-public:
-    explicit TWatchdog(DWORD ms) : FMs(ms) {
-        FDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        FThread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
-    }
-    ~TWatchdog() {
-        SetEvent(FDone);
-        WaitForSingleObject(FThread, INFINITE);
-        CloseHandle(FThread);
-        CloseHandle(FDone);
-    }
-
-private:
-    static DWORD WINAPI Proc(void* p) {
-        auto* self = static_cast<TWatchdog*>(p);
-        if (WaitForSingleObject(self->FDone, self->FMs) == WAIT_TIMEOUT) {
-            fprintf(stderr, "watchdog: the test hung (deadlock?)\n");
-            ExitProcess(99);
-        }
-        return 0;
-    }
-    DWORD FMs;
-    HANDLE FDone;
-    HANDLE FThread;
-};
 
 // What the tests observe, shared by the target components and the event handlers. Main thread only, except the
 // counter of calls that arrived elsewhere.
