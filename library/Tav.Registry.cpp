@@ -465,7 +465,9 @@ bool TWinRegistry::CopyTree(const std::wstring& KeyLocation, const std::wstring&
     return true;
 }
 
-std::vector<std::wstring> TWinRegistry::GetKeyNames(const std::wstring& KeyLocation) {
+std::vector<std::wstring> TWinRegistry::ListNames(const std::wstring& KeyLocation,
+                                                  LONG (*Enumerate)(HKEY, std::vector<std::wstring>&),
+                                                  const wchar_t* FailureText) {
     std::vector<std::wstring> names;
     GuardedVoid(FSilenceErrors, [&] {
         TOpenKey key;
@@ -474,27 +476,19 @@ std::vector<std::wstring> TWinRegistry::GetKeyNames(const std::wstring& KeyLocat
             return;
         if (rc != ERROR_SUCCESS)
             Fail(L"Failed to open key", rc);
-        rc = EnumKeyNames(key.get(), names);
+        rc = Enumerate(key.get(), names);
         if (rc != ERROR_SUCCESS)
-            Fail(L"Failed to list the subkeys of a key", rc);
+            Fail(FailureText, rc);
     });
     return names;
 }
 
+std::vector<std::wstring> TWinRegistry::GetKeyNames(const std::wstring& KeyLocation) {
+    return ListNames(KeyLocation, EnumKeyNames, L"Failed to list the subkeys of a key");
+}
+
 std::vector<std::wstring> TWinRegistry::GetValueNames(const std::wstring& KeyLocation) {
-    std::vector<std::wstring> names;
-    GuardedVoid(FSilenceErrors, [&] {
-        TOpenKey key;
-        LONG rc = key.Open(FHive, ResolvePath(KeyLocation), Access(AccessRead));
-        if (IsMissing(rc))
-            return;
-        if (rc != ERROR_SUCCESS)
-            Fail(L"Failed to open key", rc);
-        rc = EnumValueNames(key.get(), names);
-        if (rc != ERROR_SUCCESS)
-            Fail(L"Failed to list the values of a key", rc);
-    });
-    return names;
+    return ListNames(KeyLocation, EnumValueNames, L"Failed to list the values of a key");
 }
 
 // --- Values ----------------------------------------------------------------------------------------------------

@@ -124,6 +124,10 @@ private:
     std::wstring ResolvePath(const std::wstring& KeyLocation);
     TKeyPath ResolveKeyPath(const std::wstring& KeyLocation);
     REGSAM Access(REGSAM Kind) const;
+    // The names Enumerate lists in a key; none for a missing key.
+    std::vector<std::wstring> ListNames(const std::wstring& KeyLocation,
+                                        LONG (*Enumerate)(HKEY, std::vector<std::wstring>&),
+                                        const wchar_t* FailureText);
 
     void ReadBinary8(const std::wstring& KeyLocation, const std::wstring& ValueName, void* Data);
     void WriteData(const std::wstring& KeyLocation,

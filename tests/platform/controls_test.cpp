@@ -180,7 +180,7 @@ protected:
 
 // --- Alignment -----------------------------------------------------------------------------------------------
 
-struct TChildSpec {
+struct TChildSetup {
     TAlign Align;
     int Width, Height;
     bool Visible = true;
@@ -190,7 +190,7 @@ struct TChildSpec {
 struct TLayoutCase {
     const char* Name;
     int Padding;
-    std::vector<TChildSpec> Children;
+    std::vector<TChildSetup> Children;
     std::vector<std::optional<TRect>> Expected;  // nullopt: not checked (a hidden child keeps its own bounds)
 };
 
@@ -203,12 +203,12 @@ TEST_P(AlignmentTest, PlacesChildrenInThePlatformOrder) {
     Parent.SetBounds(0, 0, 200, 100);
     Parent.Padding()->SetBounds(Case.Padding, Case.Padding, Case.Padding, Case.Padding);
     std::vector<TControl*> Children;
-    for (const TChildSpec& Spec : Case.Children) {
-        auto* Child = new TBox(nullptr, Colors::clRed, Bounds(0, 0, Spec.Width, Spec.Height));
-        Child->SetVisible(Spec.Visible);
-        Child->SetAlignWithMargins(Spec.WithMargins);
+    for (const TChildSetup& Setup : Case.Children) {
+        auto* Child = new TBox(nullptr, Colors::clRed, Bounds(0, 0, Setup.Width, Setup.Height));
+        Child->SetVisible(Setup.Visible);
+        Child->SetAlignWithMargins(Setup.WithMargins);
         Child->SetParent(&Parent);
-        Child->SetAlign(Spec.Align);
+        Child->SetAlign(Setup.Align);
         Children.push_back(Child);
     }
     for (size_t I = 0; I < Children.size(); ++I) {
