@@ -5,9 +5,11 @@
 // Starts N instances of the stand-in application copied under another name (so that the check walks
 // every process without finding them), times the check, then adds one instance under the real name
 // (the check now succeeds) and times it again. Every instance started is ended at the end.
+// Target: at most 5 ms a check with 50 other instances running.
 #include "MainUnit.h"
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
+#include "ProcessStart.h"
 #include "Tav.Windows.h"
 
 #include <windows.h>
@@ -47,15 +49,11 @@ public:
     ~TInstances() { EndAll(); }
 
     void Start(const std::wstring& executable) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        std::wstring commandLine = L"\"" + executable + L"\"";
-        Check(::CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &info) != FALSE,
-              L"cannot start " + executable);
-        ::CloseHandle(info.hThread);
-        FProcesses.emplace_back(info.hProcess);
+        TestSupport::StartedProcess started =
+            TestSupport::StartProcess(L"\"" + executable + L"\"", {.ApplicationName = executable});
+        ::SetLastError(started.Error);
+        Check(bool(started), L"cannot start " + executable);
+        FProcesses.push_back(std::move(started.Process));
     }
 
     size_t Count() const { return FProcesses.size(); }
@@ -130,7 +128,20 @@ TMeasurement Measure(int calls) {
     return result;
 }
 
-// The floor of any check: one process snapshot walked, no process opened.
+// What a check costs at the least: the system's process list queried and walked, no process opened.
+double ProcessListOnlyMs(int calls) {
+    LARGE_INTEGER frequency, start, end;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    for (int i = 0; i < calls; ++i) {
+        Tav::Windows::TProcess none;
+        Tav::Windows::FindProcessByModule(L"no such program.exe", none);
+    }
+    ::QueryPerformanceCounter(&end);
+    return double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart) / calls;
+}
+
+// The same walk through a process snapshot, which the system builds from that list.
 double SnapshotOnlyMs(int calls) {
     LARGE_INTEGER frequency, start, end;
     ::QueryPerformanceFrequency(&frequency);
@@ -179,7 +190,11 @@ int Run(int instances, int calls) {
               std::to_wstring(instances) + L")");
     const TMeasurement withOthers = Measure(calls);
     Report(L"with " + std::to_wstring(instances) + L" other instances", withOthers, calls);
-    Print(L"  for comparison, the process snapshot alone: " + Fixed(SnapshotOnlyMs(calls), 2) + L" ms per walk");
+    Print(L"  for comparison: the process list alone " + Fixed(ProcessListOnlyMs(calls), 2) +
+          L" ms per walk, a process snapshot alone " + Fixed(SnapshotOnlyMs(calls), 2) + L" ms per walk");
+    if (instances == 50)
+        Print(std::wstring(L"  target: at most 5 ms a check with 50 other instances: ") +
+              (withOthers.MeanMs <= 5.0 ? L"met" : L"MISSED"));
 
     running.Start(standIn);
     Check(WaitForModuleCount(MainUnit::AppInfo.ExeOfPath, 1, 30000), L"the application instance did not come up");

@@ -1,28 +1,36 @@
-// Benchmark: removing an installation folder the way the uninstaller does, against "rd /s /q" of the
-// system's cmd.exe on an identical tree.
+// Benchmark: removing an installation folder the way the uninstaller does, against a delete written for speed
+// alone and against "rd /s /q" of the system's cmd.exe, on identical trees.
 //
 //   removal_bench [--rounds N] [--files N] [--folders N] [--seed N] [--mode step|program|both] [--skip-rd]
 //
-// Every round builds identical trees (one per contestant) below %LOCALAPPDATA%\Programs\Pebblenote Bench,
-// each also holding the files of a real installation, then removes them in a rotating order:
-//   step     MainUnit::DoUninstallStep(2) in this process, on the record FillAppInfo makes for its tree;
-//   program  the built TavsUninstaller.exe -silent, whose uninstall key names its tree (whole program run);
-//   walk     a plain recursive delete in this process (list, delete, clear read-only where refused, remove
-//            the folder), which is what rd does on Windows: the floor for any tree delete on this system;
-//   rd       cmd.exe /c rd /s /q on its tree.
-// Processes are started with CreateProcessW and waited for; their output goes to NUL.
+// Every round builds identical trees (one per contestant) below %LOCALAPPDATA%\Programs\Pebblenote Bench, each
+// also holding the files of a real installation, flushes them to disk, and then removes them in an order that
+// rotates from round to round. Every contestant runs as a process of its own, started and waited for in the same
+// way, so that each figure holds one process start:
+//   step       MainUnit::DoUninstallStep(2) on the record FillAppInfo makes for its tree (this program, --remove);
+//   program    the built TavsUninstaller.exe -silent, whose uninstall key names its tree (the whole program run);
+//   walk       a plain recursive delete by path (list, delete, clear read-only where refused, remove the folder),
+//              which is what rd does on Windows (this program, --remove);
+//   reference  a delete written for speed alone: every entry opened relative to its folder's handle, listed
+//              through that handle and deleted as its handle closes; no checks. The limit ours is measured
+//              against (this program, --remove);
+//   rd         cmd.exe /c rd /s /q on its tree. Under Wine it goes through the shell's file operation (several
+//              ms an entry), so beating it says little there.
+// Besides the medians, every contestant is set against the reference delete of the same round (paired ratios);
+// their median and spread over the rounds are printed.
+#include "KnownFolders.h"
 #include "MainUnit.h"
 #include "PebblenoteInstallation.h"
-#include "Platform.IOUtils.h"
 #include "Platform.Handles.h"
+#include "Platform.IOUtils.h"
 #include "Platform.SysUtils.h"
 #include "ProcessRunner.h"
+#include "ProcessStart.h"
 #include "UninstallerRun.h"
 
 #include <windows.h>
-#include <knownfolders.h>
 #include <objbase.h>
-#include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +38,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,13 +81,9 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)) && path)
-        result = path;
-    ::CoTaskMemFree(path);
-    return result;
+void Check(bool ok, const std::wstring& what) {
+    if (!ok)
+        throw Platform::SysUtils::Exception(what + L" (error " + std::to_wstring(::GetLastError()) + L")");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,11 +152,8 @@ TTreeLayout MakeTreeLayout(int fileCount, int folderCount, uint32_t seed) {
     return layout;
 }
 
-void Check(bool ok, const std::wstring& what) {
-    if (!ok)
-        throw Platform::SysUtils::Exception(what + L" (error " + std::to_wstring(::GetLastError()) + L")");
-}
-
+// Writes the tree; every file's data reaches the disk before its handle closes, so that no contestant's time
+// includes writing back another tree (or its own).
 void WriteTree(const std::wstring& root, const TTreeLayout& layout, const std::vector<char>& content) {
     Check(Platform::SysUtils::ForceDirectories(root), L"cannot create " + root);
     const std::wstring base = IncludeTrailingPathDelimiter(root);
@@ -169,10 +172,31 @@ void WriteTree(const std::wstring& root, const TTreeLayout& layout, const std::v
                                              nullptr) &&
                                  written == file.Size),
               L"cannot write " + path);
+        Check(file.Size == 0 || ::FlushFileBuffers(handle.get()), L"cannot flush " + path);
         handle.reset();
         if (file.ReadOnly)
             Check(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY), L"cannot protect " + path);
     }
+}
+
+// Writes the trees side by side (one thread each); the first error, if any, is raised here.
+void WriteTrees(const std::vector<std::wstring>& roots, const TTreeLayout& layout, const std::vector<char>& content) {
+    std::vector<std::wstring> errors(roots.size());
+    std::vector<std::thread> writers;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        writers.emplace_back([&, i] {
+            try {
+                WriteTree(roots[i], layout, content);
+            } catch (const std::exception& error) {
+                errors[i] = Platform::SysUtils::Utf8ToWide(error.what());
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    for (const std::wstring& error : errors)
+        if (!error.empty())
+            throw Platform::SysUtils::Exception(error);
 }
 
 struct TCount {
@@ -221,23 +245,24 @@ DWORD RunAndWait(const std::wstring& commandLine) {
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
-    PROCESS_INFORMATION info{};
-    std::wstring mutableLine = commandLine;
-    Check(::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                           &startup, &info) != FALSE,
-          L"cannot start " + commandLine);
-    Platform::Handles::UniqueHandle process(info.hProcess);
-    Platform::Handles::UniqueHandle thread(info.hThread);
-    ::WaitForSingleObject(process.get(), INFINITE);
+    TestSupport::StartedProcess started = TestSupport::StartProcess(
+        commandLine, {.InheritHandles = true, .CreationFlags = CREATE_NO_WINDOW, .Startup = &startup});
+    ::SetLastError(started.Error);
+    Check(bool(started), L"cannot start " + commandLine);
+    ::WaitForSingleObject(started.Process.get(), INFINITE);
     DWORD code = DWORD(-1);
-    ::GetExitCodeProcess(process.get(), &code);
+    ::GetExitCodeProcess(started.Process.get(), &code);
     return code;
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
+// ---------------------------------------------------------------------------------------------
+// The deletes this program runs in a process of its own (--remove KIND FOLDER).
+
 // The plain tree delete: no path gate, no link checks, short paths only.
-void PlainRemove(const std::wstring& folder) {
+bool PlainRemove(const std::wstring& folder) {
+    bool removed = true;
     const std::wstring base = IncludeTrailingPathDelimiter(folder);
     WIN32_FIND_DATAW data;
     Platform::Handles::UniqueFind find(::FindFirstFileExW((base + L"*").c_str(), FindExInfoBasic, &data,
@@ -249,15 +274,130 @@ void PlainRemove(const std::wstring& folder) {
                 continue;
             const std::wstring path = base + data.cFileName;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                PlainRemove(path);
-            } else if (!::DeleteFileW(path.c_str()) && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
+                removed = PlainRemove(path) && removed;
+            } else if (!::DeleteFileW(path.c_str())) {
+                removed = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+                          ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) && ::DeleteFileW(path.c_str()) &&
+                          removed;
             }
         } while (::FindNextFileW(find.get(), &data));
     }
     find.reset();
-    ::RemoveDirectoryW(folder.c_str());
+    return ::RemoveDirectoryW(folder.c_str()) && removed;
+}
+
+// The delete written for speed: one open per entry, relative to its folder's handle (no path is parsed from
+// the root again), the folder listed through that same handle, and a file deleted as its handle closes.
+class TReferenceDelete {
+public:
+    bool Remove(const std::wstring& folder) {
+        Platform::Handles::UniqueFile root(::CreateFileW(
+            folder.c_str(), DELETE | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!root)
+            return false;
+        const bool emptied = Empty(root.get(), 0);
+        return MarkForDelete(root.get()) && emptied;
+    }
+
+private:
+    // The disposition flag: the entry goes when its last handle closes.
+    static bool MarkForDelete(HANDLE handle) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+    }
+
+    // Opens a child of Folder by its name alone.
+    static HANDLE OpenChild(HANDLE folder, const wchar_t* name, size_t nameBytes, ACCESS_MASK access, ULONG options) {
+        UNICODE_STRING objectName{USHORT(nameBytes), USHORT(nameBytes), const_cast<PWSTR>(name)};
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+        IO_STATUS_BLOCK status{};
+        HANDLE handle = nullptr;
+        const NTSTATUS result =
+            ::NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                           options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
+                           nullptr, 0);
+        return result >= 0 ? handle : nullptr;
+    }
+
+    // Deletes everything in the folder; false when something stays.
+    bool Empty(HANDLE folder, size_t depth) {
+        if (FBuffers.size() <= depth)
+            FBuffers.resize(depth + 1, std::vector<ULONGLONG>(ListingBytes / sizeof(ULONGLONG)));
+        bool emptied = true;
+        for (FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo) {
+            // A deeper level may add buffers to the list; this level's own keeps its place in memory.
+            if (!::GetFileInformationByHandleEx(folder, kind, FBuffers[depth].data(), DWORD(ListingBytes)))
+                return ::GetLastError() == ERROR_NO_MORE_FILES && emptied;
+            for (size_t offset = 0;;) {
+                const auto* record =
+                    reinterpret_cast<const FILE_FULL_DIR_INFO*>(reinterpret_cast<const BYTE*>(FBuffers[depth].data()) +
+                                                                offset);
+                const size_t next = record->NextEntryOffset;
+                const std::wstring_view name(record->FileName, record->FileNameLength / sizeof(wchar_t));
+                const DWORD attributes = record->FileAttributes;
+                if (name != L"." && name != L"..") {
+                    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                        emptied = RemoveFolder(folder, name, depth) && emptied;
+                    else
+                        emptied = RemoveFile(folder, name, attributes) && emptied;
+                }
+                if (next == 0)
+                    break;
+                offset += next;
+            }
+        }
+    }
+
+    bool RemoveFolder(HANDLE parent, std::wstring_view name, size_t depth) {
+        Platform::Handles::UniqueFile child(OpenChild(parent, name.data(), name.size() * sizeof(wchar_t),
+                                                      DELETE | FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE));
+        if (!child)
+            return false;
+        const bool emptied = Empty(child.get(), depth + 1);
+        return MarkForDelete(child.get()) && emptied;
+    }
+
+    bool RemoveFile(HANDLE parent, std::wstring_view name, DWORD attributes) {
+        const size_t bytes = name.size() * sizeof(wchar_t);
+        if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
+            Platform::Handles::UniqueFile file(
+                OpenChild(parent, name.data(), bytes, DELETE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE));
+            return bool(file);
+        }
+        // A read-only file cannot be opened for deletion: its attribute is cleared through the handle first.
+        Platform::Handles::UniqueFile file(
+            OpenChild(parent, name.data(), bytes, DELETE | FILE_WRITE_ATTRIBUTES, FILE_NON_DIRECTORY_FILE));
+        if (!file)
+            return false;
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        return ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof(basic)) &&
+               MarkForDelete(file.get());
+    }
+
+    static constexpr size_t ListingBytes = 64 * 1024;
+    std::vector<std::vector<ULONGLONG>> FBuffers;  // one listing buffer per depth
+};
+
+// The body of a --remove run; its exit code tells whether everything went.
+int RemoveInThisProcess(const std::wstring& kind, const std::wstring& folder) {
+    if (kind == L"step") {
+        MainUnit::FillAppInfo(folder, true);
+        MainUnit::UninstallError = false;
+        MainUnit::DoUninstallStep(2);
+        return MainUnit::UninstallError ? 1 : 0;
+    }
+    if (kind == L"walk")
+        return PlainRemove(folder) ? 0 : 1;
+    if (kind == L"reference")
+        return TReferenceDelete().Remove(folder) ? 0 : 1;
+    if (kind == L"nothing")  // what starting this program costs
+        return 0;
+    return 2;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,13 +438,14 @@ bool ParseOptions(int argc, wchar_t** argv, TOptions& options) {
     return true;
 }
 
-enum class Contestant { Step, Program, Walk, Rd };
+enum class Contestant { Step, Program, Walk, Reference, Rd };
 
 const wchar_t* NameOf(Contestant c) {
     switch (c) {
         case Contestant::Step: return L"step 2";
         case Contestant::Program: return L"uninstaller -silent";
         case Contestant::Walk: return L"plain walk";
+        case Contestant::Reference: return L"reference delete";
         default: return L"rd /s /q";
     }
 }
@@ -313,6 +454,7 @@ const wchar_t* FolderOf(Contestant c) {
         case Contestant::Step: return L"step";
         case Contestant::Program: return L"program";
         case Contestant::Walk: return L"walk";
+        case Contestant::Reference: return L"reference";
         default: return L"rd";
     }
 }
@@ -327,10 +469,20 @@ TestSupport::InstallOptions TreeInstallation(const std::wstring& folder) {
     return options;
 }
 
+// "1.23 [1.10 - 1.31]": the median of paired ratios and their range.
+std::wstring Spread(const std::vector<double>& ratios) {
+    if (ratios.empty())
+        return L"-";
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return Fixed(Median(ratios), 2) + L" [" + Fixed(*low, 2) + L" - " + Fixed(*high, 2) + L"]";
+}
+
 int Run(const TOptions& options) {
-    const std::wstring benchRoot = KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Pebblenote Bench";
+    const std::wstring benchRoot =
+        TestSupport::KnownFolder(FOLDERID_LocalAppData, KF_FLAG_CREATE) + L"\\Programs\\Pebblenote Bench";
     const std::wstring cmd = TestSupport::SystemFolderFile(L"cmd.exe");
     const std::wstring uninstaller = TestSupport::UninstallerPath();
+    const std::wstring self = Quoted(Platform::SysUtils::GetModuleName());
     Check(Platform::SysUtils::FileExists(uninstaller), L"the uninstaller is not built: " + uninstaller);
 
     std::vector<Contestant> contestants;
@@ -339,9 +491,19 @@ int Run(const TOptions& options) {
     if (options.Program)
         contestants.push_back(Contestant::Program);
     contestants.push_back(Contestant::Walk);
+    contestants.push_back(Contestant::Reference);
     if (options.Rd)
         contestants.push_back(Contestant::Rd);
     const auto ours = [](Contestant c) { return c == Contestant::Step || c == Contestant::Program; };
+    const auto commandFor = [&](Contestant c, const std::wstring& folder) {
+        switch (c) {
+            case Contestant::Step: return self + L" --remove step " + Quoted(folder);
+            case Contestant::Program: return Quoted(uninstaller) + L" -silent";
+            case Contestant::Walk: return self + L" --remove walk " + Quoted(folder);
+            case Contestant::Reference: return self + L" --remove reference " + Quoted(folder);
+            default: return Quoted(cmd) + L" /c rd /s /q " + Quoted(folder);
+        }
+    };
 
     const TTreeLayout layout = MakeTreeLayout(options.Files, options.Folders, options.Seed);
     std::vector<char> content(MaxFileSize * 2);
@@ -354,7 +516,7 @@ int Run(const TOptions& options) {
           std::to_wstring(layout.Folders.size()) + L" folders up to " + std::to_wstring(layout.MaxDepth) +
           L" deep, seed " + std::to_wstring(options.Seed) + L", " + std::to_wstring(options.Rounds) + L" rounds");
     Print(L"  each tree also holds the 4 files of a fixture installation (stand-in executable, read-only and "
-          L"hidden files)");
+          L"hidden files); trees are flushed to disk before the timing; every contestant is one process run");
 
     std::map<Contestant, std::vector<double>> times;
     std::map<Contestant, TCount> worstLeft;
@@ -367,11 +529,12 @@ int Run(const TOptions& options) {
         std::stable_sort(creation.begin(), creation.end(), [](Contestant a, Contestant b) {
             return (a == Contestant::Program ? 1 : 0) < (b == Contestant::Program ? 1 : 0);
         });
+        std::vector<std::wstring> roots;
         for (Contestant c : creation) {
-            const std::wstring folder = benchRoot + L"\\" + FolderOf(c);
-            TestSupport::CreateInstallation(TreeInstallation(folder));
-            WriteTree(folder, layout, content);
+            roots.push_back(benchRoot + L"\\" + FolderOf(c));
+            TestSupport::CreateInstallation(TreeInstallation(roots.back()));
         }
+        WriteTrees(roots, layout, content);
 
         std::wstring line = L"round " + std::to_wstring(round + 1) + L":";
         std::vector<Contestant> order = contestants;
@@ -379,33 +542,13 @@ int Run(const TOptions& options) {
         std::map<Contestant, double> roundTimes;
         for (Contestant c : order) {
             const std::wstring folder = benchRoot + L"\\" + FolderOf(c);
-            double seconds = 0;
-            switch (c) {
-                case Contestant::Step: {
-                    MainUnit::FillAppInfo(folder, true);
-                    MainUnit::UninstallError = false;
-                    seconds = Time([] { MainUnit::DoUninstallStep(2); });
-                    if (MainUnit::UninstallError) {
-                        Print(L"  step 2 reported an error");
-                        sound = false;
-                    }
-                    break;
-                }
-                case Contestant::Program: {
-                    DWORD code = 0;
-                    seconds = Time([&] { code = RunAndWait(Quoted(uninstaller) + L" -silent"); });
-                    if (code != 0) {
-                        Print(L"  the uninstaller ended with exit code " + std::to_wstring(code));
-                        sound = false;
-                    }
-                    break;
-                }
-                case Contestant::Walk:
-                    seconds = Time([&] { PlainRemove(folder); });
-                    break;
-                case Contestant::Rd:
-                    seconds = Time([&] { RunAndWait(Quoted(cmd) + L" /c rd /s /q " + Quoted(folder)); });
-                    break;
+            DWORD code = 0;
+            const double seconds = Time([&] { code = RunAndWait(commandFor(c, folder)); });
+            // rd reports nothing useful in its exit code; what it left is counted below.
+            if (code != 0 && c != Contestant::Rd) {
+                Print(L"  " + std::wstring(NameOf(c)) + L" ended with exit code " + std::to_wstring(code));
+                if (ours(c))
+                    sound = false;
             }
             roundTimes[c] = seconds;
             times[c].push_back(seconds);
@@ -422,9 +565,11 @@ int Run(const TOptions& options) {
         line.pop_back();
         Print(line);
     }
-    // What every figure carries besides the tree: process start-up, and the uninstaller's fixed work.
-    std::vector<double> cmdStart, bareProgram, gate;
+
+    // What every figure carries besides the tree: the start of its process, and the uninstaller's fixed work.
+    std::vector<double> selfStart, cmdStart, bareProgram, gate;
     for (int i = 0; i < 3; ++i) {
+        selfStart.push_back(Time([&] { RunAndWait(self + L" --remove nothing -"); }));
         cmdStart.push_back(Time([&] { RunAndWait(Quoted(cmd) + L" /c exit"); }));
         TestSupport::RemoveAllInstallations();
         const std::wstring folder = benchRoot + L"\\bare";
@@ -440,25 +585,36 @@ int Run(const TOptions& options) {
         medians += L" " + std::wstring(NameOf(c)) + L" " + Fixed(Median(times[c]), 3) + L" s,";
     medians.pop_back();
     Print(medians);
-    for (Contestant c : contestants) {
-        if (!ours(c))
-            continue;
-        std::wstring line = L"ratio " + std::wstring(NameOf(c)) + L":";
-        if (options.Rd) {
-            const double ratio = Median(times[c]) / Median(times[Contestant::Rd]);
-            line += L" / rd " + Fixed(ratio, 2) + L" (target <= 1.20: " + (ratio <= 1.2 ? L"met" : L"MISSED") + L"),";
+
+    // Each contestant against the reference delete of the same round: the machine's mood of the moment
+    // (other builds, the disk's write-back) weighs on both alike.
+    const auto paired = [&](Contestant c, Contestant base) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < times[c].size(); ++r)
+            ratios.push_back(times[c][r] / times[base][r]);
+        return ratios;
+    };
+    Print(L"paired ratios, per round (median [lowest - highest] of " + std::to_wstring(options.Rounds) + L"):");
+    for (Contestant c : contestants)
+        if (c != Contestant::Reference)
+            Print(L"  " + std::wstring(NameOf(c)) + L" / reference delete: " + Spread(paired(c, Contestant::Reference)));
+    if (options.Rd) {
+        for (Contestant c : contestants) {
+            if (!ours(c))
+                continue;
+            const std::vector<double> ratios = paired(c, Contestant::Rd);
+            Print(L"  " + std::wstring(NameOf(c)) + L" / rd: " + Spread(ratios) + L" (target <= 1.20: " +
+                  (Median(ratios) <= 1.2 ? L"met" : L"MISSED") + L")");
         }
-        line += L" / plain walk " + Fixed(Median(times[c]) / Median(times[Contestant::Walk]), 2);
-        Print(line);
     }
     std::wstring left = L"left behind (worst round):";
     for (Contestant c : contestants)
         left += L" " + std::wstring(NameOf(c)) + L" " + Describe(worstLeft[c]) + L";";
     left.pop_back();
     Print(left);
-    Print(L"fixed costs (median of 3): cmd.exe /c exit " + Fixed(Median(cmdStart), 3) +
-          L" s; uninstaller -silent on a bare installation " + Fixed(Median(bareProgram), 3) +
-          L" s; path gate " + Fixed(Median(gate) * 1000.0, 1) + L" ms per folder");
+    Print(L"fixed costs (median of 3): starting removal_bench " + Fixed(Median(selfStart), 3) + L" s, cmd.exe /c exit " +
+          Fixed(Median(cmdStart), 3) + L" s; uninstaller -silent on a bare installation " +
+          Fixed(Median(bareProgram), 3) + L" s; path gate " + Fixed(Median(gate) * 1000.0, 1) + L" ms per folder");
     if (!sound)
         Print(L"FAILED: our removal reported an error or left something behind");
     return sound ? 0 : 1;
@@ -467,6 +623,17 @@ int Run(const TOptions& options) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--remove") {
+        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        int result = 1;
+        try {
+            result = RemoveInThisProcess(argv[2], argv[3]);
+        } catch (const std::exception&) {
+        }
+        if (SUCCEEDED(com))
+            ::CoUninitialize();
+        return result;
+    }
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         Print(L"usage: removal_bench [--rounds N] [--files N] [--folders N] [--seed N] [--mode step|program|both]"

@@ -17,6 +17,7 @@ using Platform::Handles::UniqueSnapshot;
 namespace {
 
 bool Connected = false;
+bool AssumedConsole = false;
 
 bool IsUsableHandle(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
@@ -102,8 +103,20 @@ bool IsConsoleShellName(const std::wstring& ProcessName) {
 }
 
 bool sysconsole::ConsoleCalled() {
-    return IsConsoleShellName(GetParentProcessName());
+    return AssumedConsole || IsConsoleShellName(GetParentProcessName());
 }
+
+void sysconsole::AssumeConsoleCalled(bool Value) { AssumedConsole = Value; }
+
+bool sysconsole::OutputRedirected() {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = ::GetFileType(output);
+    return type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
+}
+
+bool sysconsole::HasOutput() { return OutputRedirected() || ConsoleCalled(); }
 
 bool sysconsole::Connect(bool force) {
     if (Connected)
@@ -123,7 +136,7 @@ void sysconsole::Disconnect() {
 }
 
 void sysconsole::QuickOutput(const std::wstring& text) {
-    if (!Connected && !Connect(false))
+    if (!Connected && !Connect(false) && !OutputRedirected())
         return;
     HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (IsUsableHandle(output)) {

@@ -12,14 +12,22 @@ public:
 
     // Full path of the executable of the process that started this one; "" when it cannot be found or opened.
     static std::wstring GetParentProcessName();
-    // The parent process is "cmd.exe" or "powershell.exe". Walks the process list on every call.
+    // The parent process is "cmd.exe" or "powershell.exe" (or AssumeConsoleCalled said so). Walks the
+    // process list on every call.
     static bool ConsoleCalled();
+    // For a program started by another instance of itself that handed it its console and standard handles:
+    // treat it as started from a console.
+    static void AssumeConsoleCalled(bool Value);
+    // The standard output is a pipe or a file (a script or a deployment tool captures what is written).
+    static bool OutputRedirected();
+    // Lines written now reach someone: ConsoleCalled or OutputRedirected.
+    static bool HasOutput();
     // Attaches to the parent's console; true only when this call did the connecting. With force, the
     // parent need not be one of the shells.
     static bool Connect(bool force);
     static void Disconnect();
     // Writes text and a line break to the standard output, connecting first when needed; writes nothing
-    // when the program was not started from one of the shells.
+    // when the program was not started from one of the shells and its output is not redirected.
     static void QuickOutput(const std::wstring& text);
 };
 

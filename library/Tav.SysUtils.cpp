@@ -38,20 +38,40 @@ std::wstring GetParameterValue(const std::wstring& Name) {
     return GetParameter(index + 1);
 }
 
+namespace {
+
+// One argument written so that the system's command-line splitting gives it back unchanged: arguments
+// without blanks, tabs or quotes stay as they are; others are enclosed in quotes, with each quote inside
+// escaped and the backslashes before a quote (and before the closing quote) doubled. An empty argument
+// becomes "" so that it is not lost.
+std::wstring QuoteArgument(const std::wstring& Argument) {
+    if (!Argument.empty() && Argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return Argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : Argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"')
+            quoted.append(backslashes * 2 + 1, L'\\');
+        else
+            quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted += L'"';
+}
+
+}  // namespace
+
 std::wstring GetParametersLine() {
     std::wstring result;
     const int count = ParamCount();
     for (int index = 1; index <= count; ++index) {
-        std::wstring s = GetParameter(index);
-        if (s.find(L' ') != std::wstring::npos) {
-            // Backslashes right before the closing quote would escape it when the restarted program splits
-            // its command line ("C:\My Folder\" would swallow every later argument): double them.
-            size_t trailing = 0;
-            while (trailing < s.size() && s[s.size() - 1 - trailing] == L'\\')
-                ++trailing;
-            s = L"\"" + s + std::wstring(trailing, L'\\') + L"\"";
-        }
-        result += s;
+        result += QuoteArgument(GetParameter(index));
         if (index < count)
             result += L' ';
     }

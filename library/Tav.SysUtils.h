@@ -16,7 +16,8 @@ int FindParameter(const std::wstring& Name);
 bool HasParameter(const std::wstring& Name);
 // The argument that follows the option; "" when the option is the last argument or is missing.
 std::wstring GetParameterValue(const std::wstring& Name);
-// All arguments joined by blanks for a restart; those containing a blank are enclosed in quotes.
+// All arguments joined by blanks for a restart, quoted where needed so that the new process's command-line
+// splitting gives back exactly these arguments (blanks, tabs, quotes, backslashes, empty arguments).
 std::wstring GetParametersLine();
 
 // The pieces of Text between the occurrences of Delimiter; empty pieces are kept, "" gives no pieces.

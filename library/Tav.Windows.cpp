@@ -3,10 +3,14 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <string_view>
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
@@ -163,6 +167,77 @@ private:
     std::vector<BYTE> FBuffer = std::vector<BYTE>(sizeof(TUnicodeString) + 65536);
 };
 
+// The system's process list as one block (the query that process snapshots are made from): an entry per process,
+// each followed by its threads, chained by offsets. Walked in place; nothing is opened.
+class TProcessList {
+public:
+    // False when the system does not answer; the list is then empty.
+    bool Load() {
+        using TNtQuerySystemInformation = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+        static const auto Query = [] {
+            const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+            return ntdll == nullptr ? nullptr
+                                    : reinterpret_cast<TNtQuerySystemInformation>(reinterpret_cast<void (*)()>(
+                                          ::GetProcAddress(ntdll, "NtQuerySystemInformation")));
+        }();
+        if (Query == nullptr)
+            return false;
+        // Processes and threads come and go between two calls: the size the last answer needed, with room to spare,
+        // is tried first, and a few more times when the list has grown meanwhile.
+        ULONG size = SizeHint.load(std::memory_order_relaxed);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            FBlock.reset(new BYTE[size]);
+            ULONG needed = 0;
+            const LONG status = Query(SystemProcessInformationClass, FBlock.get(), size, &needed);
+            if (status >= 0) {
+                FSize = std::min(needed != 0 ? needed : size, size);
+                SizeHint.store(std::max<ULONG>(FSize + FSize / 4, MinimumSize), std::memory_order_relaxed);
+                return true;
+            }
+            if (status != StatusInfoLengthMismatch || size >= MaximumSize)
+                break;
+            size = std::min<ULONG>(MaximumSize, std::max<ULONG>(needed, size) + size / 2);
+        }
+        FBlock.reset();
+        FSize = 0;
+        return false;
+    }
+
+    // Calls Visit(entry, image name) for each process in the system's order until it returns true; the entry that
+    // stopped the walk, or nullptr. An entry or a name that does not lie inside the block ends the walk.
+    template <typename Visitor>
+    const SYSTEM_PROCESS_INFORMATION* Find(Visitor&& Visit) const {
+        size_t offset = 0;
+        while (FBlock != nullptr && offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= FSize) {
+            const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(FBlock.get() + offset);
+            std::wstring_view name;
+            if (entry->ImageName.Length != 0) {
+                const auto* begin = reinterpret_cast<const BYTE*>(entry->ImageName.Buffer);
+                if (begin < FBlock.get() || begin > FBlock.get() + FSize ||
+                    entry->ImageName.Length > size_t(FBlock.get() + FSize - begin))
+                    return nullptr;
+                name = std::wstring_view(entry->ImageName.Buffer, entry->ImageName.Length / sizeof(wchar_t));
+            }
+            if (Visit(*entry, name))
+                return entry;
+            if (entry->NextEntryOffset == 0)
+                break;
+            offset += entry->NextEntryOffset;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr ULONG SystemProcessInformationClass = 5;
+    static constexpr LONG StatusInfoLengthMismatch = LONG(0xC0000004);
+    static constexpr ULONG MinimumSize = 64 * 1024;
+    static constexpr ULONG MaximumSize = 64 * 1024 * 1024;
+    static inline std::atomic<ULONG> SizeHint{256 * 1024};
+
+    std::unique_ptr<BYTE[]> FBlock;
+    size_t FSize = 0;
+};
+
 void RunTaskkill(int32_t pid, bool force) {
     // Always the system's own taskkill: a bare name would be searched in the current folder and on PATH,
     // where anyone could plant a program of that name for an elevated caller to run.
@@ -184,8 +259,22 @@ std::wstring ExpandPath(const std::wstring& Text) {
 }
 
 std::wstring ExpandEnvironmentVars(const std::wstring& Text) {
-    // The placeholders are found in the input, not in the result, so a value is never expanded again.
-    std::wstring result = Text;
+    // The placeholders are found in the input, and each is replaced in the input's own text: the first occurrence
+    // of its token that no earlier replacement covers. Text that came in with a value is never searched, so a value
+    // holding a placeholder (or completing one with the text after it) stays as it came.
+    struct Replacement {
+        size_t start;
+        size_t length;
+        std::wstring value;
+    };
+    std::vector<Replacement> replacements;
+    const std::wstring lowered = LowerCaseAscii(Text);
+    const auto covered = [&replacements](size_t at, size_t length) {
+        for (const Replacement& r : replacements)
+            if (at < r.start + r.length && r.start < at + length)
+                return true;
+        return false;
+    };
     size_t position = 0;
     for (;;) {
         const size_t start = Text.find(L'%', position);
@@ -194,14 +283,29 @@ std::wstring ExpandEnvironmentVars(const std::wstring& Text) {
         const size_t end = Text.find(L'%', start + 1);
         if (end == std::wstring::npos)
             break;
-        const std::wstring token = Text.substr(start, end - start + 1);
         const std::wstring name = Text.substr(start + 1, end - start - 1);
         const std::wstring value = name.empty() ? std::wstring() : GetEnvironmentVariableText(name);
-        if (!value.empty())
-            result = StringReplaceFirst(result, token, value, true);
+        if (!value.empty()) {
+            const std::wstring token = lowered.substr(start, end - start + 1);
+            for (size_t at = lowered.find(token); at != std::wstring::npos; at = lowered.find(token, at + 1))
+                if (!covered(at, token.size())) {
+                    replacements.push_back({at, token.size(), value});
+                    break;
+                }
+        }
         // The closing sign may open the next placeholder.
         position = end;
     }
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
+    std::wstring result;
+    size_t copied = 0;
+    for (const Replacement& r : replacements) {
+        result.append(Text, copied, r.start - copied);
+        result += r.value;
+        copied = r.start + r.length;
+    }
+    result.append(Text, copied, std::wstring::npos);
     return result;
 }
 
@@ -310,6 +414,39 @@ std::vector<TProcess> GetAllProcesses() {
         processes.push_back(std::move(process));
     }
     return processes;
+}
+
+bool FindProcessByModule(const std::wstring& Module, TProcess& Process) {
+    Process = TProcess{};
+    if (Module.empty())
+        return false;
+    TProcessList list;
+    if (!list.Load()) {
+        // Every system this runs on answers the query; should one not, the full list still gives the answer.
+        for (const TProcess& process : GetAllProcesses()) {
+            if (process.Module == Module) {
+                Process = process;
+                return true;
+            }
+        }
+        return false;
+    }
+    const SYSTEM_PROCESS_INFORMATION* entry =
+        list.Find([&](const SYSTEM_PROCESS_INFORMATION&, std::wstring_view name) { return name == Module; });
+    if (entry == nullptr)
+        return false;
+    Process.Module = Module;
+    Process.PID = int32_t(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId));
+    Process.ParentPID = int32_t(reinterpret_cast<ULONG_PTR>(entry->InheritedFromUniqueProcessId));
+    Process.Threads = int32_t(entry->NumberOfThreads);
+    Process.Priority = int32_t(entry->BasePriority);
+    // The snapshot's module identifier and flags fields are always 0.
+    UniqueHandle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(Process.PID)));
+    if (handle) {
+        Process.FileName = ImagePathOf(handle.get());
+        Process.Command = TCommandLineReader().Read(handle.get());
+    }
+    return true;
 }
 
 }  // namespace Tav::Windows

@@ -55,4 +55,10 @@ struct TProcess {
 // All processes of the system, in snapshot order.
 std::vector<TProcess> GetAllProcesses();
 
+// The first process, in the system's order, whose executable file name equals Module exactly (letter case
+// counts), with the fields GetAllProcesses gives it. Only the match is opened (for FileName and Command), so a
+// check stays cheap however many other processes run. False, with Process cleared, when none matches or Module
+// is empty.
+bool FindProcessByModule(const std::wstring& Module, TProcess& Process);
+
 }  // namespace Tav::Windows

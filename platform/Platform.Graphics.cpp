@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <limits>
 
+#include "Platform.PictureFormats.h"
+
 namespace Platform::Graphics {
 
 using Handles::UniqueGdiObject;
@@ -933,15 +935,8 @@ UniqueGdiObject CreateSection(int Width, int Height, TPixelFormat Format, void*&
     return UniqueGdiObject(Section);
 }
 
-uint32_t ReadU32(const uint8_t* P) {
-    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
-}
-uint16_t ReadU16(const uint8_t* P) {
-    return uint16_t(P[0] | P[1] << 8);
-}
-
-[[noreturn]] void InvalidBitmap() {
-    throw EInvalidGraphic(L"Bitmap image is not valid");
+[[noreturn]] void InvalidBitmap(const wchar_t* Reason = L"Bitmap image is not valid") {
+    throw EInvalidGraphic(Reason);
 }
 
 // Rows of a decoded bitmap waiting to be installed.
@@ -953,123 +948,23 @@ struct TDecoded {
     TPixelFormat Format = TPixelFormat::pf24bit;
 };
 
-// Reads a packed DIB. BitsOffset, when known (from a file header), is where the pixels start; a value that does
-// not fit is ignored in favour of the position right after the colour table.
-TDecoded DecodeDib(const uint8_t* Dib, size_t Size, size_t BitsOffset) {
-    if (Size < 12)
-        InvalidBitmap();
-    const uint32_t HeaderSize = ReadU32(Dib);
-    int64_t Width, Height;
-    unsigned BitCount;
-    uint32_t Compression = BI_RGB, ClrUsed = 0;
-    uint32_t Masks[4] = {0, 0, 0, 0};
-    size_t EntrySize = 4;
-    size_t TableOffset = HeaderSize;
-    if (HeaderSize == sizeof(BITMAPCOREHEADER)) {
-        Width = ReadU16(Dib + 4);
-        Height = ReadU16(Dib + 6);
-        BitCount = ReadU16(Dib + 10);
-        EntrySize = 3;
-    } else if (HeaderSize >= sizeof(BITMAPINFOHEADER) && HeaderSize <= Size) {
-        Width = int32_t(ReadU32(Dib + 4));
-        Height = int32_t(ReadU32(Dib + 8));
-        BitCount = ReadU16(Dib + 14);
-        Compression = ReadU32(Dib + 16);
-        ClrUsed = ReadU32(Dib + 32);
-        if (Compression == BI_BITFIELDS) {
-            if (HeaderSize >= 52) {
-                for (int i = 0; i < 3; ++i)
-                    Masks[i] = ReadU32(Dib + 40 + 4 * i);
-            } else {
-                if (Size < HeaderSize + 12)
-                    InvalidBitmap();
-                for (int i = 0; i < 3; ++i)
-                    Masks[i] = ReadU32(Dib + HeaderSize + 4 * i);
-                TableOffset += 12;
-            }
-        }
-        if (HeaderSize >= 56)
-            Masks[3] = ReadU32(Dib + 52);
-    } else {
-        InvalidBitmap();
-    }
-    const bool TopDown = Height < 0;
-    Height = TopDown ? -Height : Height;
-    if (Width <= 0 || Height <= 0 || Width > MaxDimension || Height > MaxDimension || Width * Height > MaxPixels)
-        InvalidBitmap();
-    const bool KnownDepth =
-        BitCount == 1 || BitCount == 4 || BitCount == 8 || BitCount == 16 || BitCount == 24 || BitCount == 32;
-    const bool KnownCompression = Compression == BI_RGB || (Compression == BI_RLE8 && BitCount == 8 && !TopDown) ||
-                                  (Compression == BI_RLE4 && BitCount == 4 && !TopDown) ||
-                                  (Compression == BI_BITFIELDS && (BitCount == 16 || BitCount == 32));
-    if (!KnownDepth || !KnownCompression)
-        InvalidBitmap();
-
-    size_t TableEntries = 0;
-    if (BitCount <= 8)
-        TableEntries = (ClrUsed > 0 && ClrUsed <= (1u << BitCount)) ? ClrUsed : (size_t(1) << BitCount);
-    else if (ClrUsed <= 256)
-        TableEntries = ClrUsed;  // an optional table that only shifts the pixels
-    const size_t TableEnd = TableOffset + TableEntries * EntrySize;
-    if (TableEnd > Size)
-        InvalidBitmap();
-    if (BitsOffset < TableEnd || BitsOffset >= Size)
-        BitsOffset = TableEnd;
-    const int Stride = StrideOf(int(Width), int(BitCount));
-    const size_t Available = Size - BitsOffset;
-    const bool Compressed = Compression == BI_RLE8 || Compression == BI_RLE4;
-    if (!Compressed && size_t(Stride) * size_t(Height) > Available)
-        InvalidBitmap();
-    const uint8_t* Pixels = Dib + BitsOffset;
-
+// Decodes a DIB whose header PictureFormats has accepted (size within the ceiling, data enough for it) into a new
+// section. Every failure is the picture's own error: a section that cannot be had for a picture within the ceiling
+// is no operation the caller asked for, and nothing is installed.
+TDecoded DecodeDib(const uint8_t* Dib, size_t Size, const PictureFormats::TDibInfo& Info) {
     TDecoded Result;
-    Result.Width = int(Width);
-    Result.Height = int(Height);
-    const bool PlainMasks = Compression == BI_RGB || (Masks[0] == 0xFF0000 && Masks[1] == 0xFF00 && Masks[2] == 0xFF);
-    if ((BitCount == 24 && Compression == BI_RGB) || (BitCount == 32 && PlainMasks)) {
-        Result.Format = BitCount == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit;
+    Result.Width = Info.Width;
+    Result.Height = Info.Height;
+    Result.Format = Info.Decodes32 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+    try {
         Result.Section = CreateSection(Result.Width, Result.Height, Result.Format, Result.Bits);
-        const int DestStride = StrideOf(Result.Width, int(BitCount));
-        for (int Row = 0; Row < Result.Height; ++Row) {
-            const int SourceRow = TopDown ? Row : Result.Height - 1 - Row;
-            std::memcpy(static_cast<uint8_t*>(Result.Bits) + size_t(Row) * DestStride,
-                        Pixels + size_t(SourceRow) * Stride, size_t(DestStride));
-        }
-        return Result;
+    } catch (const EInvalidGraphicOperation& E) {
+        InvalidBitmap(E.Message().c_str());
     }
-
-    // Everything else goes through the system's converter, fed a header rebuilt from the checked values so
-    // that nothing it reads lies outside the data.
-    std::vector<uint8_t> Info(sizeof(BITMAPINFOHEADER) + 12 + 256 * sizeof(RGBQUAD), 0);
-    auto* Header = reinterpret_cast<BITMAPINFOHEADER*>(Info.data());
-    Header->biSize = sizeof(BITMAPINFOHEADER);
-    Header->biWidth = LONG(Width);
-    Header->biHeight = TopDown ? -LONG(Height) : LONG(Height);
-    Header->biPlanes = 1;
-    Header->biBitCount = WORD(BitCount);
-    Header->biCompression = Compression;
-    Header->biSizeImage = Compressed ? DWORD(std::min<size_t>(Available, 0x7FFFFFFF)) : 0;
-    uint8_t* Table = Info.data() + sizeof(BITMAPINFOHEADER);
-    if (Compression == BI_BITFIELDS) {
-        std::memcpy(Table, Masks, 12);
-        Table += 12;
-    }
-    if (BitCount <= 8) {
-        Header->biClrUsed = DWORD(TableEntries);
-        for (size_t i = 0; i < TableEntries; ++i) {
-            const uint8_t* Entry = Dib + TableOffset + i * EntrySize;
-            Table[i * 4 + 0] = Entry[0];
-            Table[i * 4 + 1] = Entry[1];
-            Table[i * 4 + 2] = Entry[2];
-        }
-    }
-    Result.Format = TPixelFormat::pf24bit;
-    Result.Section = CreateSection(Result.Width, Result.Height, Result.Format, Result.Bits);
-    UniqueMemoryDC DC(::CreateCompatibleDC(nullptr));
-    const int Lines = ::SetDIBits(DC.get(), static_cast<HBITMAP>(Result.Section.get()), 0, UINT(Result.Height), Pixels,
-                                  reinterpret_cast<BITMAPINFO*>(Info.data()), DIB_RGB_COLORS);
-    if (Lines <= 0)
-        InvalidBitmap();
+    const size_t Stride = size_t(StrideOf(Result.Width, BitCountOf(Result.Format)));
+    if (const PictureFormats::TRefusal Problem =
+            PictureFormats::DecodeDib(Dib, Size, Info, static_cast<uint8_t*>(Result.Bits), Stride))
+        InvalidBitmap(Problem);
     return Result;
 }
 
@@ -1376,9 +1271,11 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
 }
 
 void TBitmap::LoadFromDib(const void* Data, size_t Size) {
-    if (!Data)
-        InvalidBitmap();
-    TDecoded D = DecodeDib(static_cast<const uint8_t*>(Data), Size, 0);
+    const auto* Dib = static_cast<const uint8_t*>(Data);
+    PictureFormats::TDibInfo Info;
+    if (const PictureFormats::TRefusal Problem = PictureFormats::ReadDibHeader(Dib, Size, 0, Info))
+        InvalidBitmap(Problem);
+    TDecoded D = DecodeDib(Dib, Size, Info);
     Install(std::move(D.Section), D.Bits, D.Width, D.Height, D.Format);
     FAlphaFormat = TAlphaFormat::afIgnored;
     Changed();
@@ -1392,11 +1289,11 @@ void TBitmap::LoadFromStream(Streams::TStream& Stream) {
         Changed();
         return;
     }
-    if (Bytes.size() < sizeof(BITMAPFILEHEADER) || Bytes[0] != 'B' || Bytes[1] != 'M')
-        InvalidBitmap();
-    const size_t OffBits = ReadU32(Bytes.data() + 10);
-    const size_t DibOffset = OffBits >= sizeof(BITMAPFILEHEADER) ? OffBits - sizeof(BITMAPFILEHEADER) : 0;
-    TDecoded D = DecodeDib(Bytes.data() + sizeof(BITMAPFILEHEADER), Bytes.size() - sizeof(BITMAPFILEHEADER), DibOffset);
+    PictureFormats::TDibInfo Info;
+    if (const PictureFormats::TRefusal Problem = PictureFormats::ReadBmpFile(Bytes.data(), Bytes.size(), Info))
+        InvalidBitmap(Problem);
+    constexpr size_t Header = PictureFormats::BmpFileHeaderSize;
+    TDecoded D = DecodeDib(Bytes.data() + Header, Bytes.size() - Header, Info);
     Install(std::move(D.Section), D.Bits, D.Width, D.Height, D.Format);
     FAlphaFormat = TAlphaFormat::afIgnored;
     Changed();
@@ -1443,7 +1340,10 @@ void TBitmap::LoadFromResourceID(HINSTANCE Instance, int ResID) {
 }
 
 void TBitmap::ReadData(Streams::TStream& Stream) {
+    // Stored data that is cut short is a damaged picture like any other.
     int32_t Size = 0;
+    if (Stream.Size() - Stream.Position() < int64_t(sizeof(Size)))
+        InvalidBitmap();
     Stream.ReadBuffer(&Size, sizeof(Size));
     if (Size < 0 || Size > Stream.Size() - Stream.Position())
         InvalidBitmap();

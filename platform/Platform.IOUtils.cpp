@@ -2,6 +2,7 @@
 
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -276,6 +277,37 @@ bool NextEntry(TFolderListing& listing, std::vector<ULONGLONG>& buffer, std::wst
     return true;
 }
 
+// The files (and empty folders) still below a folder that should be gone, for the report; links are
+// listed, not entered. Bounded, since it only names what stays.
+void ListRemaining(const std::wstring& extendedRoot, std::vector<std::wstring>& remaining) {
+    constexpr size_t kMaxListed = 1000;
+    std::vector<std::wstring> folders{extendedRoot};
+    while (!folders.empty() && remaining.size() < kMaxListed) {
+        const std::wstring folder = std::move(folders.back());
+        folders.pop_back();
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        bool empty = true;
+        do {
+            if (IsDotEntry(found.cFileName))
+                continue;
+            empty = false;
+            const std::wstring path = Join(folder, found.cFileName);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                folders.push_back(path);
+            else
+                remaining.push_back(ToNormal(path));
+        } while (remaining.size() < kMaxListed && ::FindNextFileW(search, &found));
+        ::FindClose(search);
+        if (empty && folder != extendedRoot)
+            remaining.push_back(ToNormal(folder));
+    }
+}
+
 class TTreeDeleter {
 public:
     TTreeDeleter(const TDeleteOptions& options, TDeleteResult& result) : FOptions(options), FResult(result) {}
@@ -340,6 +372,10 @@ public:
                 const std::optional<bool> removed = Enter(stack, std::move(path), attributes);
                 if (removed && !*removed)
                     stack.back().KeepFolder = true;
+                continue;
+            }
+            if (!folder && FOptions.Keep && FOptions.Keep(ToNormal(path))) {
+                top.KeepFolder = true;  // left on purpose: not a failure
                 continue;
             }
             if (!RemoveSingle(path, attributes, folder))
@@ -445,16 +481,11 @@ std::vector<std::wstring> AncestorsOf(const std::wstring& path) {
     return ancestors;
 }
 
-struct TProtectedFolder {
-    std::wstring Path;          // normalised
-    bool GuardsInside = false;  // nothing below it may go either (the Windows folder)
-};
-
-void AddProtected(std::vector<TProtectedFolder>& folders, const std::wstring& path, bool guardsInside) {
+void AddProtected(std::vector<TFolderGate::TProtectedFolder>& folders, const std::wstring& path, bool guardsInside) {
     if (path.empty() || RootLength(path) == 0)
         return;
     const std::wstring normalised = NormalisedPath(path);
-    if (normalised.empty())
+    if (normalised.empty() || RootLength(normalised) == 0)
         return;
     for (auto& folder : folders)
         if (SamePath(folder.Path, normalised)) {
@@ -464,14 +495,6 @@ void AddProtected(std::vector<TProtectedFolder>& folders, const std::wstring& pa
     folders.push_back({normalised, guardsInside});
 }
 
-void AddKnownFolder(std::vector<TProtectedFolder>& folders, REFKNOWNFOLDERID id, bool guardsInside = false) {
-    PWSTR path = nullptr;
-    // Not verified: a folder that does not exist yet is still not the application's to claim.
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-        AddProtected(folders, path, guardsInside);
-    ::CoTaskMemFree(path);
-}
-
 template <typename Getter>
 std::wstring SystemFolder(Getter getter) {
     wchar_t buffer[MAX_PATH + 1];
@@ -479,44 +502,114 @@ std::wstring SystemFolder(Getter getter) {
     return length && length <= MAX_PATH ? std::wstring(buffer, length) : std::wstring();
 }
 
-std::vector<TProtectedFolder> ProtectedFolders() {
-    std::vector<TProtectedFolder> folders;
-    AddKnownFolder(folders, FOLDERID_Windows, true);
-    AddProtected(folders, SystemFolder(::GetWindowsDirectoryW), true);
-    AddProtected(folders, SystemFolder(::GetSystemWindowsDirectoryW), true);
-    AddProtected(folders, SystemFolder(::GetSystemDirectoryW), false);
-    AddProtected(folders, SystemFolder([](wchar_t* b, UINT n) { return UINT(::GetTempPathW(n, b)); }), false);
-    for (REFKNOWNFOLDERID id : {FOLDERID_System,
-                                FOLDERID_SystemX86,
-                                FOLDERID_ProgramFiles,
-                                FOLDERID_ProgramFilesX86,
-                                FOLDERID_ProgramFilesX64,
-                                FOLDERID_ProgramFilesCommon,
-                                FOLDERID_ProgramFilesCommonX86,
-                                FOLDERID_ProgramFilesCommonX64,
-                                FOLDERID_ProgramData,
-                                FOLDERID_UserProfiles,
-                                FOLDERID_Public,
-                                FOLDERID_Profile,
-                                FOLDERID_RoamingAppData,
-                                FOLDERID_LocalAppData,
-                                FOLDERID_LocalAppDataLow,
-                                FOLDERID_Desktop,
-                                FOLDERID_PublicDesktop,
-                                FOLDERID_StartMenu,
-                                FOLDERID_CommonStartMenu,
-                                FOLDERID_Programs,
-                                FOLDERID_CommonPrograms,
-                                FOLDERID_Startup,
-                                FOLDERID_CommonStartup,
-                                FOLDERID_Documents,
-                                FOLDERID_PublicDocuments,
-                                FOLDERID_Downloads,
-                                FOLDERID_Music,
-                                FOLDERID_Pictures,
-                                FOLDERID_Videos})
-        AddKnownFolder(folders, id);
-    return folders;
+// COM for the duration of a call, on a thread that may or may not have it already.
+class TComScope {
+public:
+    TComScope() : FInitialised(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~TComScope() {
+        if (FInitialised)
+            ::CoUninitialize();
+    }
+    TComScope(const TComScope&) = delete;
+    TComScope& operator=(const TComScope&) = delete;
+
+private:
+    bool FInitialised;
+};
+
+// Every folder the system knows by an identifier (the current user's and the common ones) that has a path.
+// Folders that do not exist yet count too: they are still not an application's to claim.
+void AddKnownFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
+    TComScope com;
+    IKnownFolderManager* manager = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER, IID_IKnownFolderManager,
+                                  reinterpret_cast<void**>(&manager))) ||
+        !manager)
+        return;
+    KNOWNFOLDERID* ids = nullptr;
+    UINT count = 0;
+    if (SUCCEEDED(manager->GetFolderIds(&ids, &count)) && ids) {
+        for (UINT i = 0; i < count; ++i) {
+            IKnownFolder* folder = nullptr;
+            if (FAILED(manager->GetFolder(ids[i], &folder)) || !folder)
+                continue;
+            PWSTR path = nullptr;
+            if (SUCCEEDED(folder->GetPath(KF_FLAG_DONT_VERIFY, &path)) && path)
+                AddProtected(folders, path, IsEqualGUID(ids[i], FOLDERID_Windows) != 0);
+            ::CoTaskMemFree(path);
+            folder->Release();
+        }
+    }
+    ::CoTaskMemFree(ids);
+    manager->Release();
+}
+
+std::wstring ExpandedRegistryText(HKEY key, const wchar_t* value) {
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (::RegQueryValueExW(key, value, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || bytes == 0 || bytes > 64 * 1024)
+        return {};
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (::RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) != ERROR_SUCCESS)
+        return {};
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    if (type != REG_EXPAND_SZ)
+        return text;
+    const DWORD needed = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (needed == 0)
+        return {};
+    std::wstring expanded(needed, L'\0');
+    const DWORD written = ::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
+    if (written == 0 || written > needed)
+        return {};
+    expanded.resize(written - 1);
+    return expanded;
+}
+
+// The profile folders of every user of this machine: those the profile list names, and every folder
+// below the profiles root (a profile the list does not name is still somebody's).
+void AddProfileFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
+    std::wstring root;
+    Handles::UniqueHKey list;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
+                        KEY_READ | KEY_WOW64_64KEY, list.put()) == ERROR_SUCCESS) {
+        root = ExpandedRegistryText(list.get(), L"ProfilesDirectory");
+        AddProtected(folders, ExpandedRegistryText(list.get(), L"Default"), false);
+        AddProtected(folders, ExpandedRegistryText(list.get(), L"Public"), false);
+        wchar_t name[256];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = DWORD(std::size(name));
+            const LSTATUS status = ::RegEnumKeyExW(list.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (status == ERROR_NO_MORE_ITEMS)
+                break;
+            if (status != ERROR_SUCCESS)
+                continue;
+            Handles::UniqueHKey profile;
+            if (::RegOpenKeyExW(list.get(), name, 0, KEY_READ | KEY_WOW64_64KEY, profile.put()) == ERROR_SUCCESS)
+                AddProtected(folders, ExpandedRegistryText(profile.get(), L"ProfileImagePath"), false);
+        }
+    }
+    if (root.empty()) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_UserProfiles, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+            root = path;
+        ::CoTaskMemFree(path);
+    }
+    if (root.empty())
+        return;
+    AddProtected(folders, root, false);
+    const std::wstring pattern = ExtendedFromFull(WithoutTrailingSeparators(FullPathName(root))) + L"\\*";
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories,
+                                             nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotEntry(found.cFileName))
+            AddProtected(folders, Join(WithoutTrailingSeparators(FullPathName(root)), found.cFileName), false);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 bool IsForbiddenNameCharacter(wchar_t c) {
@@ -611,68 +704,6 @@ bool CheckSpelling(const std::wstring& folder, std::wstring& normal, std::wstrin
     return true;
 }
 
-// Compares the folder with the protected ones by name, then by identity where it exists.
-bool CheckAgainstProtected(const std::wstring& folder, std::wstring& reason) {
-    const std::vector<TProtectedFolder> protectedFolders = ProtectedFolders();
-    for (const auto& guarded : protectedFolders) {
-        if (SamePath(folder, guarded.Path)) {
-            reason = L"The folder is a system or user folder: " + guarded.Path;
-            return false;
-        }
-        if (IsInside(guarded.Path, folder)) {
-            reason = L"The folder contains a system or user folder: " + guarded.Path;
-            return false;
-        }
-        if (guarded.GuardsInside && IsInside(folder, guarded.Path)) {
-            reason = L"The folder is inside the Windows folder: " + guarded.Path;
-            return false;
-        }
-    }
-
-    // Another spelling of the same folder: the identities of the protected folders and of every folder
-    // that contains one of them, against the candidate's own (a final link counts as itself, since only
-    // the link would be removed).
-    if (const std::optional<TFileId> ownId = FileIdOf(ExtendedFromFull(folder), true)) {
-        std::vector<std::wstring> visited;
-        for (const auto& guarded : protectedFolders) {
-            std::vector<std::wstring> chain = AncestorsOf(guarded.Path);
-            chain.insert(chain.begin(), guarded.Path);
-            for (const auto& path : chain) {
-                bool seen = false;
-                for (const auto& v : visited)
-                    seen = seen || SamePath(v, path);
-                if (seen)
-                    continue;
-                visited.push_back(path);
-                const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(path), false);
-                if (id && *id == *ownId) {
-                    reason = (&path == &chain.front() ? L"The folder is a system or user folder: "
-                                                      : L"The folder contains a system or user folder: ") +
-                             guarded.Path;
-                    return false;
-                }
-            }
-        }
-    }
-    // Inside the Windows folder through a link or mapping further up.
-    const std::vector<std::wstring> ancestors = AncestorsOf(folder);
-    for (const auto& guarded : protectedFolders) {
-        if (!guarded.GuardsInside)
-            continue;
-        const std::optional<TFileId> guardedId = FileIdOf(ExtendedFromFull(guarded.Path), false);
-        if (!guardedId)
-            continue;
-        for (const auto& ancestor : ancestors) {
-            const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(ancestor), false);
-            if (id && *id == *guardedId) {
-                reason = L"The folder is inside the Windows folder: " + guarded.Path;
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool HasReparsePointAttribute(const std::wstring& path, DWORD attributes) {
@@ -710,10 +741,77 @@ TDeleteResult DeleteDirectoryTree(const std::wstring& Folder, const TDeleteOptio
         result.Removed = deleter.RemoveSingle(root, attributes, true);
     else
         result.Removed = deleter.RemoveTree(root, attributes);
+    // A delete that said "not found" for an entry that is still there (a name the system resolves to
+    // another entry, a file system that answers wrongly) would otherwise count as removed: look again.
+    if (result.Removed && ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        result.Removed = false;
+        ListRemaining(root, result.Failures);
+        if (result.Failures.empty())
+            result.Failures.push_back(ToNormal(root));
+        if (result.FirstError == ERROR_SUCCESS)
+            result.FirstError = ERROR_DIR_NOT_EMPTY;
+    }
     return result;
 }
 
-bool IsSafeFolderToRemove(const std::wstring& Folder, std::wstring* Reason) {
+TFolderGate::TFolderGate() {
+    AddProtected(FFolders, SystemFolder(::GetWindowsDirectoryW), true);
+    AddProtected(FFolders, SystemFolder(::GetSystemWindowsDirectoryW), true);
+    AddProtected(FFolders, SystemFolder(::GetSystemDirectoryW), false);
+    AddProtected(FFolders, SystemFolder([](wchar_t* b, UINT n) { return UINT(::GetTempPathW(n, b)); }), false);
+    AddKnownFolders(FFolders);
+    // The per-user programs root, where every per-user application has its folder; not every system
+    // reports it among its known folders.
+    {
+        PWSTR local = nullptr;
+        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &local)) && local)
+            AddProtected(FFolders, Join(local, L"Programs"), false);
+        ::CoTaskMemFree(local);
+    }
+    AddProfileFolders(FFolders);
+    for (size_t i = 0; i < FFolders.size(); ++i)
+        AddIdentities(i);
+}
+
+void TFolderGate::Protect(const std::wstring& Folder) {
+    const size_t before = FFolders.size();
+    AddProtected(FFolders, Folder, false);
+    if (FFolders.size() > before)
+        AddIdentities(before);
+}
+
+std::vector<std::wstring> TFolderGate::ProtectedPaths() const {
+    std::vector<std::wstring> paths;
+    paths.reserve(FFolders.size());
+    for (const auto& folder : FFolders)
+        paths.push_back(folder.Path);
+    return paths;
+}
+
+// The identities of a protected folder and of every folder that contains it, each looked up once: every
+// other spelling of these folders (short names, links, another drive mapping) has the same identity.
+void TFolderGate::AddIdentities(size_t Index) {
+    const TProtectedFolder& guarded = FFolders[Index];
+    std::vector<std::wstring> chain = AncestorsOf(guarded.Path);
+    chain.insert(chain.begin(), guarded.Path);
+    for (size_t level = 0; level < chain.size(); ++level) {
+        const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(chain[level]), false);
+        if (!id)
+            continue;
+        const bool itself = level == 0;
+        bool known = false;
+        for (auto& identity : FIdentities)
+            if (identity.Volume == id->Volume && identity.Index == id->Index && identity.Itself == itself) {
+                known = true;
+                identity.GuardsInside = identity.GuardsInside || (itself && guarded.GuardsInside);
+                break;
+            }
+        if (!known)
+            FIdentities.push_back({id->Volume, id->Index, itself, itself && guarded.GuardsInside, Index});
+    }
+}
+
+bool TFolderGate::IsSafe(const std::wstring& Folder, std::wstring* Reason) const {
     std::wstring reason;
     std::wstring spelled;
     bool safe = CheckSpelling(Folder, spelled, reason);
@@ -729,6 +827,50 @@ bool IsSafeFolderToRemove(const std::wstring& Folder, std::wstring* Reason) {
     if (Reason)
         *Reason = safe ? std::wstring() : reason;
     return safe;
+}
+
+bool TFolderGate::CheckAgainstProtected(const std::wstring& folder, std::wstring& reason) const {
+    for (const auto& guarded : FFolders) {
+        if (SamePath(folder, guarded.Path)) {
+            reason = L"The folder is a system or user folder: " + guarded.Path;
+            return false;
+        }
+        if (IsInside(guarded.Path, folder)) {
+            reason = L"The folder contains a system or user folder: " + guarded.Path;
+            return false;
+        }
+        if (guarded.GuardsInside && IsInside(folder, guarded.Path)) {
+            reason = L"The folder is inside the Windows folder: " + guarded.Path;
+            return false;
+        }
+    }
+    // Another spelling of the same folder: a final link counts as itself, since only the link would go.
+    if (const std::optional<TFileId> ownId = FileIdOf(ExtendedFromFull(folder), true)) {
+        for (const auto& identity : FIdentities) {
+            if (identity.Volume != ownId->Volume || identity.Index != ownId->Index)
+                continue;
+            reason = (identity.Itself ? L"The folder is a system or user folder: "
+                                      : L"The folder contains a system or user folder: ") +
+                     FFolders[identity.Folder].Path;
+            return false;
+        }
+    }
+    // Inside the Windows folder through a link or mapping further up.
+    for (const auto& ancestor : AncestorsOf(folder)) {
+        const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(ancestor), false);
+        if (!id)
+            continue;
+        for (const auto& identity : FIdentities)
+            if (identity.GuardsInside && identity.Volume == id->Volume && identity.Index == id->Index) {
+                reason = L"The folder is inside the Windows folder: " + FFolders[identity.Folder].Path;
+                return false;
+            }
+    }
+    return true;
+}
+
+bool IsSafeFolderToRemove(const std::wstring& Folder, std::wstring* Reason) {
+    return TFolderGate().IsSafe(Folder, Reason);
 }
 
 bool DeleteFileChecked(const std::wstring& FileName) {

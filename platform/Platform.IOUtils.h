@@ -18,6 +18,8 @@ struct TDeleteOptions {
     // rather than walked into. Every reparse point counts; tests replace this to stand in for links
     // they cannot create. An empty function means the default.
     std::function<bool(const std::wstring& path, DWORD attributes)> IsReparsePoint = HasReparsePointAttribute;
+    // Files (full normal path) to leave where they are, with the folders that hold them; not failures.
+    std::function<bool(const std::wstring& path)> Keep;
 };
 
 struct TDeleteResult {
@@ -34,14 +36,49 @@ struct TDeleteResult {
 // For a folder name that comes from outside, ask IsSafeFolderToRemove first: this function does not.
 TDeleteResult DeleteDirectoryTree(const std::wstring& Folder, const TDeleteOptions& Options = {});
 
-// The path gate for a recursive delete of a folder whose name came from outside. False (with a fixed
-// English reason) for: an empty, relative or device path; "." or ".." components; characters that are
-// not allowed in file names (wildcards, stream names); drive and share roots; the Windows folder, anything
-// inside it and anything that contains it; the system and temporary folders, the Program Files and
-// Common Files folders, the profiles root, the user profile and its shell roots (application data,
-// desktop, Start menu, documents and the like), the common ones, and every folder that contains one of
-// them. Also catches the same folders reached through short names, links or another drive mapping.
-// Folders below those roots (an application's own folder) are allowed. Touches nothing.
+// The path gate for a recursive delete of a folder whose name came from outside. Built once for a run: it
+// asks the system for the folders that no application may claim, and then answers for any number of
+// folders. A folder is refused (with a fixed English reason) when: its name is empty, relative or a device
+// path; it has "." or ".." components or characters that file names cannot have (wildcards, stream
+// names); it is a drive or share root; it is, or contains, one of the protected folders; or it lies inside
+// the Windows folder. The protected folders are the Windows, system and temporary folders, every folder the
+// system knows by an identifier (the user's and the common ones: profile, application data, desktop, Start
+// menu, documents, saved games, favourites, the per-user programs root, ...), every user's profile folder
+// (those of the profile list and every folder below the profiles root), and what the caller adds. The same
+// folders reached through short names, links or another drive mapping are recognised by file identity.
+// Folders below those (an application's own folder) are allowed. Touches nothing.
+class TFolderGate {
+public:
+    struct TProtectedFolder {
+        std::wstring Path;          // normalised
+        bool GuardsInside = false;  // nothing below it may go either (the Windows folder)
+    };
+
+    TFolderGate();
+
+    // One more folder that this run must not remove or empty (the vendor folder above a data folder, say).
+    void Protect(const std::wstring& Folder);
+    bool IsSafe(const std::wstring& Folder, std::wstring* Reason = nullptr) const;
+    // The protected folders, normalised (for diagnostics and tests).
+    std::vector<std::wstring> ProtectedPaths() const;
+
+private:
+    struct TIdentity {
+        DWORD Volume = 0;
+        ULONGLONG Index = 0;
+        bool Itself = false;        // the protected folder itself, not a folder that contains it
+        bool GuardsInside = false;
+        size_t Folder = 0;          // index into FFolders
+    };
+    void AddIdentities(size_t Index);
+    bool CheckAgainstProtected(const std::wstring& folder, std::wstring& reason) const;
+
+    std::vector<TProtectedFolder> FFolders;
+    std::vector<TIdentity> FIdentities;
+};
+
+// TFolderGate().IsSafe(Folder, Reason): for a single answer; a run that asks about several folders keeps
+// one gate.
 bool IsSafeFolderToRemove(const std::wstring& Folder, std::wstring* Reason = nullptr);
 
 // Deletes a file. False when there is no file of that name; raises EInOutError (with the system's

@@ -17,6 +17,7 @@ using Graphics::TAlphaFormat;
 using Graphics::TPixelFormat;
 using Handles::UniqueGdiObject;
 using Handles::UniqueMemoryDC;
+using PictureFormats::TRefusal;
 
 // ---------------------------------------------------------------------------------------------------------------
 namespace {
@@ -75,13 +76,6 @@ std::vector<uint8_t> ReadWholeStream(IStream* Stream) {
     return Bytes;
 }
 
-bool StartsWith(const std::vector<uint8_t>& Bytes, std::initializer_list<uint8_t> Prefix) {
-    return Bytes.size() >= Prefix.size() && std::equal(Prefix.begin(), Prefix.end(), Bytes.begin());
-}
-
-uint32_t ReadU32BE(const uint8_t* P) {
-    return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
-}
 uint32_t ReadU32(const uint8_t* P) {
     return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
@@ -89,10 +83,22 @@ uint16_t ReadU16(const uint8_t* P) {
     return uint16_t(P[0] | P[1] << 8);
 }
 
-// The image's current frame as a new bitmap, 32-bit premultiplied or 24-bit; null when GDI+ cannot decode it.
-// GDI+ may read the pixels only now (it decodes on demand), so damaged pixel data shows up here.
+// The checks of Platform.PictureFormats, raised as the picture's own error.
+void Refuse(TRefusal Problem) {
+    if (Problem)
+        throw EInvalidGraphic(Problem);
+}
+
+// The image's current frame as a new bitmap, 32-bit premultiplied or 24-bit; null when GDI+ cannot decode it or
+// there is no memory for it. GDI+ may read the pixels only now (it decodes on demand), so damaged pixel data shows
+// up here.
 std::unique_ptr<TBitmap> DecodeFrame(Gdiplus::Bitmap& Image, int Width, int Height, bool Alpha) {
-    auto Frame = std::make_unique<TBitmap>(Width, Height, Alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+    std::unique_ptr<TBitmap> Frame;
+    try {
+        Frame = std::make_unique<TBitmap>(Width, Height, Alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+    } catch (const EInvalidGraphicOperation&) {
+        return nullptr;
+    }
     Gdiplus::BitmapData Data{};
     Data.Width = UINT(Width);
     Data.Height = UINT(Height);
@@ -238,24 +244,24 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
         }
         return;
     }
-    CheckSignature(Bytes);
+    if (Bytes.size() > 0x7FFFFFFF)
+        throw EInvalidGraphic(Invalid);
+    CheckData(Bytes);
     GdiPlusSession::Ensure();
     auto Impl = std::make_unique<TImpl>();
     Impl->Generation = GdiPlusSession::Generation();
     Impl->Bytes = std::move(Bytes);
-    if (Impl->Bytes.size() > 0x7FFFFFFF)
-        throw EInvalidGraphic(Invalid);
     TComPtr<IStream> Stream(::SHCreateMemStream(Impl->Bytes.data(), UINT(Impl->Bytes.size())));
     if (!Stream)
-        throw EInvalidGraphicOperation(L"Out of memory");
+        throw EInvalidGraphic(L"The " + ClassName() + L" data cannot be read: out of memory");
     Gdiplus::Bitmap* Image = Gdiplus::Bitmap::FromStream(Stream.get());
     if (!Image)
         throw EInvalidGraphic(Invalid);
     Impl->Image = Image;
     Stream->AddRef();
     Impl->Stream = Stream.get();
-    if (Image->GetLastStatus() != Gdiplus::Ok || Image->GetWidth() == 0 || Image->GetHeight() == 0 ||
-        Image->GetWidth() > 65535 || Image->GetHeight() > 65535)
+    // The decoder's own idea of the size is held to the ceiling too.
+    if (Image->GetLastStatus() != Gdiplus::Ok || !PictureFormats::FitsPixelCeiling(Image->GetWidth(), Image->GetHeight()))
         throw EInvalidGraphic(Invalid);
     Impl->Width = int(Image->GetWidth());
     Impl->Height = int(Image->GetHeight());
@@ -453,68 +459,20 @@ void TGdiPlusImage::AssignTo(TPersistent* Dest) const {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-namespace {
-
-const std::initializer_list<uint8_t> PngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-struct TPngFacts {
-    uint8_t BitDepth = 0;
-    uint8_t ColorType = 0;
-    TPngTransparencyMode Mode = TPngTransparencyMode::ptmNone;
-};
-
-// Reads the header and the transparency chunk; false when the data does not start like a PNG file.
-bool ReadPngFacts(const std::vector<uint8_t>& Bytes, TPngFacts& Facts) {
-    if (!StartsWith(Bytes, PngSignature) || Bytes.size() < 8 + 8 + 13)
-        return false;
-    size_t Pos = 8;
-    bool HaveHeader = false;
-    while (Pos + 8 <= Bytes.size()) {
-        const uint32_t Length = ReadU32BE(&Bytes[Pos]);
-        const uint8_t* Type = &Bytes[Pos + 4];
-        const size_t DataStart = Pos + 8;
-        if (Length > Bytes.size() - DataStart)
-            break;
-        const uint8_t* Data = &Bytes[DataStart];
-        if (!HaveHeader) {
-            if (std::memcmp(Type, "IHDR", 4) != 0 || Length < 13)
-                return false;
-            Facts.BitDepth = Data[8];
-            Facts.ColorType = Data[9];
-            HaveHeader = true;
-        } else if (std::memcmp(Type, "tRNS", 4) == 0) {
-            Facts.Mode = TPngTransparencyMode::ptmBit;
-            if (Facts.ColorType == 3)
-                for (uint32_t i = 0; i < Length; ++i)
-                    if (Data[i] != 0 && Data[i] != 255)
-                        Facts.Mode = TPngTransparencyMode::ptmPartial;
-        } else if (std::memcmp(Type, "IDAT", 4) == 0 || std::memcmp(Type, "IEND", 4) == 0) {
-            break;  // the transparency chunk comes before the image data
-        }
-        Pos = DataStart + Length + 4;  // data and CRC
-    }
-    if (Facts.ColorType == 4 || Facts.ColorType == 6)
-        Facts.Mode = TPngTransparencyMode::ptmPartial;
-    return HaveHeader;
-}
-
-}  // namespace
-
 TPngImage::TPngImage() = default;
 TPngImage::~TPngImage() = default;
 
-void TPngImage::CheckSignature(const std::vector<uint8_t>& Bytes) const {
-    TPngFacts Facts;
-    if (!ReadPngFacts(Bytes, Facts))
-        throw EInvalidGraphic(L"The PNG image is not valid");
+void TPngImage::CheckData(const std::vector<uint8_t>& Bytes) const {
+    PictureFormats::TPngInfo Info;
+    Refuse(PictureFormats::CheckPng(Bytes.data(), Bytes.size(), Info));
 }
 
 void TPngImage::Loaded() {
-    TPngFacts Facts;
-    ReadPngFacts(Data(), Facts);
-    FBitDepth = Facts.BitDepth;
-    FColorType = Facts.ColorType;
-    FTransparencyMode = Facts.Mode;
+    PictureFormats::TPngInfo Info;
+    PictureFormats::CheckPng(Data().data(), Data().size(), Info);
+    FBitDepth = Info.BitDepth;
+    FColorType = Info.ColorType;
+    FTransparencyMode = Info.Transparency;
     FTransparent = FTransparencyMode != TPngTransparencyMode::ptmNone;
 }
 
@@ -533,9 +491,9 @@ std::unique_ptr<TGraphic> TPngImage::Clone() const {
 TGifImage::TGifImage() = default;
 TGifImage::~TGifImage() = default;
 
-void TGifImage::CheckSignature(const std::vector<uint8_t>& Bytes) const {
-    if (!StartsWith(Bytes, {'G', 'I', 'F', '8', '7', 'a'}) && !StartsWith(Bytes, {'G', 'I', 'F', '8', '9', 'a'}))
-        throw EInvalidGraphic(L"The GIF image is not valid");
+void TGifImage::CheckData(const std::vector<uint8_t>& Bytes) const {
+    PictureFormats::TGifInfo Info;
+    Refuse(PictureFormats::CheckGif(Bytes.data(), Bytes.size(), Info));
 }
 
 void TGifImage::Loaded() {
@@ -631,9 +589,9 @@ std::unique_ptr<TGraphic> TGifImage::Clone() const {
 TJpegImage::TJpegImage() = default;
 TJpegImage::~TJpegImage() = default;
 
-void TJpegImage::CheckSignature(const std::vector<uint8_t>& Bytes) const {
-    if (!StartsWith(Bytes, {0xFF, 0xD8, 0xFF}))
-        throw EInvalidGraphic(L"The JPEG image is not valid");
+void TJpegImage::CheckData(const std::vector<uint8_t>& Bytes) const {
+    PictureFormats::TJpegInfo Info;
+    Refuse(PictureFormats::CheckJpeg(Bytes.data(), Bytes.size(), Info));
 }
 
 void TJpegImage::SetCompressionQuality(int Value) {
@@ -850,43 +808,20 @@ void TIcon::LoadFromStream(Streams::TStream& Stream) {
         Changed();
         return;
     }
-    if (Bytes.size() < 6 || ReadU16(&Bytes[0]) != 0 || ReadU16(&Bytes[2]) != 1)
-        InvalidIcon();
-    const size_t Count = ReadU16(&Bytes[4]);
-    if (Count == 0 || 6 + 16 * Count > Bytes.size())
-        InvalidIcon();
-    size_t Best = Count;
-    int64_t BestArea = -1;
-    int BestDepth = -1, BestW = 0, BestH = 0;
-    for (size_t i = 0; i < Count; ++i) {
-        const uint8_t* Entry = &Bytes[6 + 16 * i];
-        const uint32_t Size = ReadU32(Entry + 8), Offset = ReadU32(Entry + 12);
-        if (Size < 8 || Offset > Bytes.size() || Size > Bytes.size() - Offset)
-            continue;
-        const int W = Entry[0] ? Entry[0] : 256, H = Entry[1] ? Entry[1] : 256;
-        int Depth = ReadU16(Entry + 6);
-        const uint8_t* Image = &Bytes[Offset];
-        const bool Png = std::equal(PngSignature.begin(), PngSignature.end(), Image);
-        if (Depth == 0)
-            Depth = Png ? 32 : (Size >= 16 ? ReadU16(Image + 14) : 0);
-        const int64_t Area = int64_t(W) * H;
-        if (Area > BestArea || (Area == BestArea && Depth > BestDepth)) {
-            Best = i;
-            BestArea = Area;
-            BestDepth = Depth;
-            BestW = W;
-            BestH = H;
+    std::vector<PictureFormats::TIconImage> Images;
+    Refuse(PictureFormats::ReadIconDirectory(Bytes.data(), Bytes.size(), Images));
+    // Best first. The system may still refuse an image that is sound (a PNG of a kind it does not turn into an
+    // icon); a smaller one then serves.
+    for (const PictureFormats::TIconImage& Image : Images) {
+        HICON Icon = ::CreateIconFromResourceEx(&Bytes[Image.Offset], DWORD(Image.Size), TRUE, 0x00030000,
+                                                Image.Width, Image.Height, LR_DEFAULTCOLOR);
+        if (Icon) {
+            Adopt(Icon, std::move(Bytes));
+            Changed();
+            return;
         }
     }
-    if (Best == Count)
-        InvalidIcon();
-    const uint8_t* Entry = &Bytes[6 + 16 * Best];
-    HICON Icon = ::CreateIconFromResourceEx(&Bytes[ReadU32(Entry + 12)], ReadU32(Entry + 8), TRUE, 0x00030000, BestW,
-                                            BestH, LR_DEFAULTCOLOR);
-    if (!Icon)
-        InvalidIcon();
-    Adopt(Icon, std::move(Bytes));
-    Changed();
+    InvalidIcon();
 }
 
 void TIcon::SaveToStream(Streams::TStream& Stream) const {
@@ -1008,7 +943,7 @@ std::unique_ptr<TGraphic> TPicture::GraphicForData(const uint8_t* Data, size_t S
     };
     if (!Data)
         return nullptr;
-    if (Starts(PngSignature))
+    if (PictureFormats::IsPngSignature(Data, Size))
         return std::make_unique<TPngImage>();
     if (Starts({0xFF, 0xD8, 0xFF}))
         return std::make_unique<TJpegImage>();
@@ -1090,9 +1025,15 @@ void TPicture::SaveToStream(Streams::TStream& Stream) const {
 }
 
 void TPicture::ReadData(Streams::TStream& Stream) {
+    // Stored data that is cut short is a damaged picture like any other.
+    auto CutShort = [&Stream](int64_t Needed) { return Stream.Size() - Stream.Position() < Needed; };
     uint8_t Length = 0;
+    if (CutShort(1))
+        throw EInvalidGraphic(L"The stored picture is cut short");
     Stream.ReadBuffer(&Length, 1);
     std::string Name(Length, '\0');
+    if (CutShort(Length))
+        throw EInvalidGraphic(L"The stored picture is cut short");
     if (Length)
         Stream.ReadBuffer(Name.data(), Length);
     if (Name.empty()) {

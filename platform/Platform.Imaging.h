@@ -1,6 +1,8 @@
 #pragma once
 // Pictures in their file formats: PNG, GIF (with its frames), JPEG, decoded through GDI+; icons; and TPicture,
 // which holds a graphic of any of these kinds or a bitmap. GDI+ is started on first use (GdiPlusSession).
+// Every file is read by Platform.PictureFormats before the system's decoders see it, and held to its ceiling on
+// pictures: damaged, foreign or oversized data raises EInvalidGraphic and leaves the graphic as it was.
 
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 
 #include "Platform.Classes.h"
 #include "Platform.Graphics.h"
+#include "Platform.PictureFormats.h"
 #include "Platform.Streams.h"
 
 namespace Platform::Imaging {
@@ -23,6 +26,7 @@ using Platform::Graphics::TBitmap;
 using Platform::Graphics::TCanvas;
 using Platform::Graphics::TGraphic;
 using Platform::Graphics::TRect;
+using Platform::PictureFormats::TPngTransparencyMode;
 
 // GDI+ for the whole process. Everything in this unit calls Ensure itself; other code that uses GDI+ directly
 // calls it before its first GDI+ call.
@@ -55,7 +59,8 @@ public:
     void Draw(TCanvas& ACanvas, const TRect& Rect) override;
     void DrawTransparent(TCanvas& ACanvas, const TRect& Rect, uint8_t Opacity) override;
 
-    // Data of another format, or damaged data, raises EInvalidGraphic and keeps the picture as it was.
+    // Data of another format, damaged data or a picture above the ceiling raises EInvalidGraphic and keeps the
+    // picture as it was.
     void LoadFromStream(Streams::TStream& Stream) override;
     // Nothing for an empty picture.
     void SaveToStream(Streams::TStream& Stream) const override;
@@ -77,8 +82,9 @@ protected:
     TGdiPlusImage();
     // "image/png", ...: the encoder used by Assign.
     virtual const wchar_t* MimeType() const = 0;
-    // Throws EInvalidGraphic unless Bytes start like this format.
-    virtual void CheckSignature(const std::vector<uint8_t>& Bytes) const = 0;
+    // Throws EInvalidGraphic unless Bytes are a file of this format that the decoder may be given: its structure
+    // sound as far as it is cheap to check, its size within the ceiling (Platform.PictureFormats).
+    virtual void CheckData(const std::vector<uint8_t>& Bytes) const = 0;
     // After a successful load; subclasses read what they need about the file.
     virtual void Loaded() {}
     // Whether the decoded frame is kept with alpha; the base follows what GDI+ reports.
@@ -99,10 +105,6 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-// How much of a PNG may be transparent: nothing, whole pixels (a colour key or a palette of alphas 0 and 255), or
-// partly (an alpha channel or graded palette alphas).
-enum class TPngTransparencyMode : uint8_t { ptmNone, ptmBit, ptmPartial };
-
 class TPngImage : public TGdiPlusImage {
     PLATFORM_CLASS_NO_PROPERTIES(TPngImage, TGdiPlusImage)
 public:
@@ -121,7 +123,7 @@ public:
 
 protected:
     const wchar_t* MimeType() const override { return L"image/png"; }
-    void CheckSignature(const std::vector<uint8_t>& Bytes) const override;
+    void CheckData(const std::vector<uint8_t>& Bytes) const override;
     void Loaded() override;
     bool DecodesWithAlpha() const override { return FTransparencyMode != TPngTransparencyMode::ptmNone; }
 
@@ -177,7 +179,7 @@ public:
 
 protected:
     const wchar_t* MimeType() const override { return L"image/gif"; }
-    void CheckSignature(const std::vector<uint8_t>& Bytes) const override;
+    void CheckData(const std::vector<uint8_t>& Bytes) const override;
     void Loaded() override;
 
 private:
@@ -204,7 +206,7 @@ public:
 
 protected:
     const wchar_t* MimeType() const override { return L"image/jpeg"; }
-    void CheckSignature(const std::vector<uint8_t>& Bytes) const override;
+    void CheckData(const std::vector<uint8_t>& Bytes) const override;
     bool DecodesWithAlpha() const override { return false; }
     int EncoderQuality() const override { return FCompressionQuality; }
 
@@ -213,8 +215,9 @@ private:
 };
 
 // An icon; it owns its handle. Always transparent. Loading an .ico file takes its largest image (the deepest
-// colour among equal sizes) and keeps the file, which SaveToStream writes back unchanged; an icon made from a
-// handle saves as a one-image .ico with 32-bit colour and alpha.
+// colour among equal sizes) of those the system can make an icon of, passing over images that it cannot (a kind of
+// PNG it does not read, say) for the next best, and keeps the file, which SaveToStream writes back unchanged; an
+// icon made from a handle saves as a one-image .ico with 32-bit colour and alpha.
 class TIcon : public TGraphic {
     PLATFORM_CLASS_NO_PROPERTIES(TIcon, TGraphic)
 public:

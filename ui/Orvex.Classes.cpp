@@ -1,9 +1,11 @@
 #include "Orvex.Classes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
 
+#include "Platform.PictureFormats.h"
 #include "Platform.SysUtils.h"
 #include "Platform.TypInfo.h"
 
@@ -158,6 +160,9 @@ void FXPictureList::ReadData(TStream& Stream) {
 
     std::vector<std::unique_ptr<TPicture>> Pictures;
     Pictures.reserve(size_t(StoredCount));
+    // Each picture is held to the ceiling on decoded pictures and to what its own bytes can code; the pictures of
+    // one list together are held to that ceiling as well, so that a few bytes of list cannot add up to gigabytes.
+    uint64_t TotalPixels = 0;
     for (int32_t Index = 0; Index < StoredCount; ++Index) {
         const std::wstring Entry = L"picture " + std::to_wstring(Index);
         int64_t Length = 0;
@@ -182,6 +187,9 @@ void FXPictureList::ReadData(TStream& Stream) {
             } catch (const std::exception&) {
                 RaiseDamaged(Entry + L" cannot be read");
             }
+            TotalPixels += uint64_t(std::max(Picture->Width(), 0)) * uint64_t(std::max(Picture->Height(), 0));
+            if (TotalPixels > Platform::PictureFormats::MaxPicturePixels)
+                RaiseDamaged(L"its pictures up to " + Entry + L" are larger together than a picture may be");
         }
         Pictures.push_back(std::move(Picture));
     }

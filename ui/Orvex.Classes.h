@@ -78,9 +78,11 @@ public:
     void AssignTo(TPersistent* Dest) const override;
 
     // The stored form, read from and written at the stream's position. Reading replaces the whole list; data
-    // that is cut short or damaged (a negative or impossible count or length, bytes that are no picture) raises
-    // Platform::Streams::EReadError and leaves the list as it was. Nothing is allocated beyond what the stream
-    // holds.
+    // that is cut short or damaged (a negative or impossible count or length, bytes that are no picture, pictures
+    // larger together than the ceiling on one decoded picture) raises Platform::Streams::EReadError and leaves the
+    // list as it was. Nothing is allocated beyond what the stream holds: sizes are checked against it before
+    // anything is read, and every picture is decoded within that ceiling and what its own bytes can code
+    // (Platform.PictureFormats).
     void ReadData(TStream& Stream);
     void WriteData(TStream& Stream) const;
 

@@ -30,9 +30,12 @@ int BlendChannel(int A, int B, int Amount) {
 // ---------------------------------------------------------------------------------------------------------------
 
 TColor ChangeColorLight(TColor Color, int Amount) {
+    // Any amount beyond 255 either way already takes every channel to its end; clamping it first keeps the sums
+    // from overflowing for amounts near the integer limits.
+    const int Step = std::clamp(Amount, -255, 255);
     const TColor RGB = ColorToRGB(Color);
-    return MakeColor(ClampChannel(GetRed(RGB) + Amount), ClampChannel(GetGreen(RGB) + Amount),
-                     ClampChannel(GetBlue(RGB) + Amount));
+    return MakeColor(ClampChannel(GetRed(RGB) + Step), ClampChannel(GetGreen(RGB) + Step),
+                     ClampChannel(GetBlue(RGB) + Step));
 }
 
 int GetColorAverage(TColor Color) {

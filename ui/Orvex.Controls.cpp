@@ -7,6 +7,7 @@
 
 #include "Orvex.Graphics.h"
 #include "Orvex.ThemeManager.h"
+#include "Platform.ControlLifetime.h"
 #include "Platform.TypInfo.h"
 
 namespace Orvex::Controls {
@@ -95,8 +96,7 @@ const TClassInfo& FXWindowsControl::StaticClassInfo() {
                                      .Property(L"Opacity", &C::Opacity, &C::SetOpacity)
                                      .Default(100.0)
                                      .Property(
-                                         L"PopupMenu",
-                                         [](C& Control) -> TComponent* { return Control.FPopupMenuComponent; },
+                                         L"PopupMenu", [](C& Control) { return Control.PopupMenuComponent(); },
                                          [](C& Control, TComponent* Value) {
                                              TPopupMenuBase* Menu = dynamic_cast<TPopupMenuBase*>(Value);
                                              if (Value && !Menu)
@@ -106,7 +106,8 @@ const TClassInfo& FXWindowsControl::StaticClassInfo() {
                                      .Property(L"InnerMarginsFill", &C::InnerMarginsFill, &C::SetInnerMarginsFill)
                                      .Property(L"MarginsFill", &C::MarginsFill, &C::SetMarginsFill)
                                      .Property(
-                                         L"Font", [](C& Control) { return &Control.Font(); }, &C::SetFont)
+                                         L"Font", [](C& Control) { return &Control.Font(); },
+                                         [](C& Control, TFont* Value) { Control.SetFont(Value); })
                                      .Property(
                                          L"TabStop", [](C& Control) { return Control.TabStop(); },
                                          [](C& Control, bool Value) { Control.SetTabStop(Value); })
@@ -141,11 +142,6 @@ FXWindowsControl::FXWindowsControl(TComponent* AOwner) : FXCustomControl(AOwner)
         PaddingChanged();
     });
 
-    FTextFont = std::make_unique<TFont>();
-    FTextFont->SetName(L"Segoe UI");
-    FTextFont->SetHeight(ThemeManager().FormFontHeight());
-    FTextFont->SetOnChange([this](TObject*) { FontChanged(); });
-
     SetTabStop(true);
     SetParentColor(false);
     SetControlStyle(ControlStyle() |
@@ -162,6 +158,10 @@ FXWindowsControl::FXWindowsControl(TComponent* AOwner) : FXCustomControl(AOwner)
     ResizeBuffers();
     SwapBuffers();
     ResizeBuffers();
+
+    // The control's font; its changes come back as CM_FONTCHANGED, which redraws.
+    Font().SetName(L"Segoe UI");
+    Font().SetHeight(ThemeManager().FormFontHeight());
 }
 
 FXWindowsControl::~FXWindowsControl() {
@@ -191,19 +191,6 @@ void FXWindowsControl::SetOpacity(FXPercent Value) {
     RedrawIfReady();
 }
 
-void FXWindowsControl::SetPopupMenu(TPopupMenuBase* Value) {
-    // The platform's own popup reference stays empty: the framework opens its menu on the button release, and
-    // the context-menu message goes on to the parent as usual.
-    if (FPopupMenu == Value)
-        return;
-    if (FPopupMenuComponent)
-        RemoveFreeNotification(FPopupMenuComponent);
-    FPopupMenu = Value;
-    FPopupMenuComponent = dynamic_cast<TComponent*>(Value);
-    if (FPopupMenuComponent)
-        FreeNotification(FPopupMenuComponent);
-}
-
 void FXWindowsControl::SetInnerMarginsFill(const FXSideValues* Value) {
     FInnerMargins->Assign(Value);
 }
@@ -222,11 +209,6 @@ void FXWindowsControl::SetSize(const FXControlSize* Value) {
 void FXWindowsControl::SetPosition(const FXControlPosition* Value) {
     if (Value && Value != FPosition.get())
         FPosition->SetPoint(Value->GetPoint());
-}
-
-void FXWindowsControl::SetFont(const TFont* Value) {
-    if (Value != FTextFont.get())
-        FTextFont->Assign(Value);
 }
 
 void FXWindowsControl::SetInteractionState(FXControlState AState) {
@@ -401,7 +383,7 @@ void FXWindowsControl::Redraw(bool RedrawAbove) {
     Redraw(Flags);
 }
 
-void FXWindowsControl::Redraw(FXRedrawFlags Flags) {
+void FXWindowsControl::DoRedraw(FXRedrawFlags Flags) {
     if (!Flags.Contains(FXRedrawFlag::Force) && (!FBufferedComponent || !Parent() || IsReading() || !HandleAllocated()))
         return;
     if (Flags.Contains(FXRedrawFlag::RedrawBuffer))
@@ -613,14 +595,15 @@ void FXWindowsControl::FontChanged() {
 }
 
 void FXWindowsControl::OpenPopupMenu(int X, int Y) {
-    if (!FPopupMenu)
+    TPopupMenuBase* Menu = PopupMenu();
+    if (!Menu)
         return;
     const TPoint At = ClientToScreen(TPoint{X, Y});
-    FPopupMenu->Popup(At.x, At.y);
+    Menu->Popup(At.x, At.y);
 }
 
 void FXWindowsControl::ScaleChanged(float Scaling) {
-    FTextFont->SetHeight(Orvex::Types::Round(double(FTextFont->Height()) * double(Scaling)));
+    Font().SetHeight(Orvex::Types::Round(double(Font().Height()) * double(Scaling)));
     FInnerMargins->ScaleChanged(Scaling);
     FMargins->ScaleChanged(Scaling);
     FPadding->ScaleChanged(Scaling);
@@ -748,12 +731,8 @@ void FXWindowsControl::DoExit() {
     FocusChanged(false);
 }
 
-void FXWindowsControl::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == Platform::Classes::opRemove && AComponent && AComponent == FPopupMenuComponent) {
-        FPopupMenu = nullptr;
-        FPopupMenuComponent = nullptr;
-    }
-    inherited::Notification(AComponent, Operation);
+void FXWindowsControl::WMContextMenu(TMessage& Message) {
+    DefaultHandler(Message);
 }
 
 void FXWindowsControl::CNKeyDown(TMessage& Message) {
@@ -823,7 +802,8 @@ void FXWindowsControl::CMColorChanged(TMessage& Message) {
 }
 
 void FXWindowsControl::CMFontChanged(TMessage& Message) {
-    // Swallowed: the framework font's own change event redraws.
+    // Instead of the platform's repaint and the broadcast to the children (which have fonts of their own).
+    FontChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -843,10 +823,6 @@ FXContainerWindowsControl::FXContainerWindowsControl(TComponent* AOwner) : FXWin
     SetTabStop(false);
     SetControlStyle(ControlStyle() | Platform::Controls::TControlStyle{TControlStyleFlag::csAcceptsControls});
     SetTransparent(false);
-}
-
-void FXContainerWindowsControl::Redraw(bool RedrawAbove) {
-    FXWindowsControl::Redraw(RedrawAbove);
 }
 
 }  // namespace Orvex::Controls

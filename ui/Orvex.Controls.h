@@ -13,7 +13,7 @@
 #include "Orvex.Linker.h"
 #include "Orvex.Types.h"
 #include "Platform.Classes.h"
-#include "Platform.Controls.h"
+#include "Platform.CustomControl.h"
 #include "Platform.Graphics.h"
 #include "Platform.Menus.h"
 
@@ -102,11 +102,11 @@ private:
 //
 // A concrete control overrides UpdateColors, UpdateRects, PaintBuffer (Color := its background colour,
 // PaintBackground(false), draw into Buffer(), then the inherited PaintBuffer) and, when it animates,
-// InteractionStateChanged. Redraw is overloaded: a class that overrides one overload writes
-// `using FXWindowsControl::Redraw;` to keep the others visible.
+// InteractionStateChanged. Every Redraw overload ends in DoRedraw, the one redraw operation to override.
 //
-// The framework font (Font(), published as Font) is the control's own object, not the platform control's font;
-// it is scaled on DPI changes by ScaleChanged.
+// Each property has one state, which the platform's code and the framework's read alike: the font (Font(),
+// published as Font, scaled on DPI changes by ScaleChanged alone) and the popup menu (PopupMenu(), opened on the
+// right-button release) are the platform control's own.
 class FXWindowsControl : public FXCustomControl, public IFXControl, public IFXComponent {
     PLATFORM_CLASS(FXWindowsControl, FXCustomControl)
 public:
@@ -138,10 +138,6 @@ public:
     // The client rectangle shrunk by PaddingFill.
     TRect ContentRect() { return GetContentRect(); }
 
-    // Opened at the pointer by a right-button release; not owned (forgotten when a menu component goes).
-    TPopupMenuBase* PopupMenu() const noexcept { return FPopupMenu; }
-    void SetPopupMenu(TPopupMenuBase* Value) override;
-
     FXSideValues* InnerMarginsFill() const noexcept { return FInnerMargins.get(); }
     void SetInnerMarginsFill(const FXSideValues* Value);
     FXSideValues* MarginsFill() const noexcept { return FMargins.get(); }
@@ -153,9 +149,6 @@ public:
     void SetSize(const FXControlSize* Value);
     FXControlPosition* Position() const noexcept { return FPosition.get(); }
     void SetPosition(const FXControlPosition* Value);
-
-    TFont& Font() const noexcept { return *FTextFont; }
-    void SetFont(const TFont* Value);
 
     FXControlState InteractionState() const noexcept { return FInteraction; }
     // A new state is remembered with the old one in FPreviousInteraction, then InteractionStateChanged runs.
@@ -196,13 +189,13 @@ public:
     // The window, then the windows of every framework child, recursively.
     void AllocateHandles();
 
-    void Redraw() override { Redraw(true); }
+    // Redraw(true).
+    void Redraw() final { Redraw(true); }
     // Repaint the buffer, present it, redraw the transparent children and (with RedrawAbove) the transparent
     // controls above.
-    virtual void Redraw(bool RedrawAbove);
-    // The steps named by Flags; without Force nothing happens unless the control is buffered, has a parent and a
-    // window and is not being read.
-    virtual void Redraw(FXRedrawFlags Flags);
+    void Redraw(bool RedrawAbove);
+    // The steps named by Flags (DoRedraw).
+    void Redraw(FXRedrawFlags Flags) { DoRedraw(Flags); }
     // Redraw(false) on every transparent, visible, non-empty framework child, in component order.
     virtual void RedrawChildren();
     // The same for GetControlsAbove.
@@ -219,6 +212,9 @@ public:
 
 protected:
     // --- What concrete controls override --------------------------------------------------------------
+    // Where every redraw ends: the steps named by Flags; without Force nothing happens unless the control is
+    // buffered, has a parent and a window and is not being read.
+    virtual void DoRedraw(FXRedrawFlags Flags);
     // The front buffer onto the window at the effective opacity, the focus line when due, then OnPaint.
     virtual void PresentBuffer();
     // Fires OnPaintBuffer; a control draws into Buffer() first and calls this last.
@@ -272,12 +268,15 @@ protected:
     TRect GetControlExtents() override;
     void Paint() override;
     void ChangeScale(int M, int D, bool IsDpiChange) override;
+    // Nothing: ScaleChanged scales the font.
+    void ChangeFontScale(int M, int D, bool IsDpiChange) override {}
     void DblClick() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DoEnter() override;
     void DoExit() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The context menu goes on to the parent: the framework opens its menu on the right-button release.
+    void WMContextMenu(TMessage& Message) override;
     void CNKeyDown(TMessage& Message) override;
     void CNKeyUp(TMessage& Message) override;
     void WMNCHitTest(TMessage& Message) override;
@@ -290,7 +289,6 @@ protected:
     void CMColorChanged(TMessage& Message) override;
     void CMFontChanged(TMessage& Message) override;
 
-    TPopupMenuBase* FPopupMenu = nullptr;  // not owned
     bool FBufferedComponent = true;
     TRect FFocusRect{};
     bool FAutoFocusLine = false;
@@ -302,7 +300,6 @@ protected:
     std::unique_ptr<TBitmap> FBackground;
     FXControlOnPaint FOnPaint;
     FXControlOnPaint FOnPaintBuffer;
-    std::unique_ptr<TFont> FTextFont;
     FXFocusFlags FFocusFlags;
     bool FHitTest = true;
     bool FTransparent = true;
@@ -326,7 +323,6 @@ private:
     std::unique_ptr<TBitmap> FBuffer1;
     std::unique_ptr<TBitmap> FBuffer2;
     bool BufferSecondary = false;
-    TComponent* FPopupMenuComponent = nullptr;  // FPopupMenu as a component, for its free notification
 };
 
 // A framework control that holds child controls: PaddingFill published, no tab stop, not transparent.
@@ -334,9 +330,6 @@ class FXContainerWindowsControl : public FXWindowsControl {
     PLATFORM_CLASS(FXContainerWindowsControl, FXWindowsControl)
 public:
     explicit FXContainerWindowsControl(TComponent* AOwner);
-
-    using FXWindowsControl::Redraw;
-    void Redraw(bool RedrawAbove) override;
 };
 
 }  // namespace Orvex::Controls

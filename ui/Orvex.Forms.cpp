@@ -11,6 +11,8 @@
 #include "Orvex.TitlebarPanel.h"
 #include "Orvex.Utilities.h"
 #include "Orvex.Windows.DarkmodeApi.h"
+#include "Platform.Application.h"
+#include "Platform.Screen.h"
 
 namespace Orvex::Forms {
 

@@ -14,8 +14,9 @@
 #include "Orvex.Controls.h"
 #include "Orvex.Linker.h"
 #include "Orvex.Types.h"
-#include "Platform.Controls.h"
-#include "Platform.Forms.h"
+#include "Platform.Form.h"
+#include "Platform.TitleBarPanel.h"
+#include "Platform.WinControl.h"
 
 namespace Orvex::Forms {
 

@@ -2,6 +2,7 @@
 
 #include "Orvex.Forms.h"
 #include "Orvex.ThemeManager.h"
+#include "Platform.Form.h"
 
 namespace Orvex::TitlebarPanel {
 

@@ -9,8 +9,7 @@
 #include "Orvex.Colors.h"
 #include "Orvex.Linker.h"
 #include "Orvex.Types.h"
-#include "Platform.Controls.h"
-#include "Platform.Forms.h"
+#include "Platform.TitleBarPanel.h"
 
 namespace Orvex::TitlebarPanel {
 

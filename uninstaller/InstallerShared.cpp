@@ -6,6 +6,7 @@
 #include "Tav.Registry.h"
 #include "Tav.SysUtils.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 #include <windows.h>
@@ -37,8 +38,20 @@ TPreviousInstall GetPreviousInstall(const std::wstring& Name, TInstallSupport Su
         result.Kind = TInstallSupport::AllUser;
     }
     // The values of the last key tried, also when it does not exist (they are then simply missing).
-    if (registry.GetValueExists(key, L"InstallLocation"))
-        result.InstallPath = registry.GetStringValue(key, L"InstallLocation");
+    if (registry.GetValueExists(key, L"InstallLocation")) {
+        using Tav::Registry::TRegDataType;
+        result.InstallPathType = registry.GetValueType(key, L"InstallLocation");
+        if (result.InstallPathType == TRegDataType::rdString || result.InstallPathType == TRegDataType::rdExpandString) {
+            result.InstallPath = registry.GetStringValue(key, L"InstallLocation");
+            // A value stored for expansion means what it expands to.
+            if (result.InstallPathType == TRegDataType::rdExpandString)
+                result.InstallPath = Tav::Windows::ExpandEnvironmentVars(result.InstallPath);
+            result.InstallPathValue = result.InstallPath;
+        } else {
+            // Not a folder name at all: nothing to look for, but the messages show what was there.
+            result.InstallPathValue = registry.GetValueAsStringEx(key, L"InstallLocation");
+        }
+    }
     if (registry.GetValueExists(key, L"DisplayVersion"))
         result.Version.Parse(registry.GetStringValue(key, L"DisplayVersion"));
     return result;
@@ -77,7 +90,122 @@ TSystemCalls& SystemCalls() {
     return calls;
 }
 
+DWORD TSystemCalls::RunChildAndWait(const std::wstring& FileName, const std::wstring& Parameters,
+                                    const std::wstring& Directory, const std::wstring& EnvironmentName,
+                                    const std::wstring& EnvironmentValue) {
+    std::wstring commandLine = L"\"" + FileName + L"\" " + Parameters;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    HANDLE handles[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                        ::GetStdHandle(STD_ERROR_HANDLE)};
+    bool inherit = false;
+    for (HANDLE& handle : handles) {
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+            !::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+            handle = nullptr;
+        else
+            inherit = true;
+    }
+    if (inherit) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = handles[0];
+        startup.hStdOutput = handles[1];
+        startup.hStdError = handles[2];
+    }
+    // The child gets this process's environment with the one variable added (and takes it out again).
+    const bool hadValue = ::GetEnvironmentVariableW(EnvironmentName.c_str(), nullptr, 0) != 0;
+    ::SetEnvironmentVariableW(EnvironmentName.c_str(), EnvironmentValue.c_str());
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(FileName.c_str(), commandLine.data(), nullptr, nullptr, inherit ? TRUE : FALSE,
+                                          CREATE_UNICODE_ENVIRONMENT, nullptr,
+                                          Directory.empty() ? nullptr : Directory.c_str(), &startup, &process);
+    if (!hadValue)
+        ::SetEnvironmentVariableW(EnvironmentName.c_str(), nullptr);
+    if (!started)
+        return DWORD(-1);
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = DWORD(-1);
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return code;
+}
+
+namespace {
+
+std::wstring& SelfExecutableStore() {
+    static std::wstring path;
+    return path;
+}
+
+std::function<void(int, bool)>& ExitAction() {
+    static std::function<void(int, bool)> action;
+    return action;
+}
+
+HANDLE UninstallMutex = nullptr;
+
+}  // namespace
+
+std::wstring SelfExecutable() {
+    const std::wstring& stored = SelfExecutableStore();
+    return stored.empty() ? Platform::SysUtils::ParamStr(0) : stored;
+}
+
+void SetSelfExecutable(const std::wstring& FileName) { SelfExecutableStore() = FileName; }
+
+void SetExitAction(std::function<void(int ExitCode, bool Restarting)> Action) { ExitAction() = std::move(Action); }
+
+void RunExitActions(int ExitCode, bool Restarting) {
+    // Taken out first: an action runs once, also when it ends the process or raises.
+    std::function<void(int, bool)> action = std::move(ExitAction());
+    ExitAction() = nullptr;
+    if (action) {
+        try {
+            action(ExitCode, Restarting);
+        } catch (...) {
+        }
+    }
+}
+
+bool TUninstallLock::Acquire(const std::wstring& Hive, const std::wstring& Key) {
+    if (UninstallMutex)
+        return true;
+    // The name stands for the installation: its hive and key (backslashes are not allowed in the name).
+    std::wstring name = L"TavsUninstaller." + Hive + L"." + Key;
+    for (auto& c : name)
+        if (c == L'\\')
+            c = L'/';
+    const bool machine = Hive == L"HKEY_LOCAL_MACHINE";
+    for (const wchar_t* space : machine ? std::initializer_list<const wchar_t*>{L"Global\\", L"Local\\"}
+                                        : std::initializer_list<const wchar_t*>{L"Local\\"}) {
+        const std::wstring full = space + name;
+        HANDLE mutex = ::CreateMutexW(nullptr, TRUE, full.c_str());
+        const DWORD error = ::GetLastError();
+        if (!mutex)
+            continue;  // no right to the global namespace: the session's own will do
+        if (error == ERROR_ALREADY_EXISTS) {
+            ::CloseHandle(mutex);
+            return false;
+        }
+        UninstallMutex = mutex;
+        return true;
+    }
+    return false;
+}
+
+bool TUninstallLock::Held() { return UninstallMutex != nullptr; }
+
+void TUninstallLock::Release() {
+    if (!UninstallMutex)
+        return;
+    ::ReleaseMutex(UninstallMutex);
+    ::CloseHandle(UninstallMutex);
+    UninstallMutex = nullptr;
+}
+
 void HaltProgram(int ExitCode) {
+    RunExitActions(ExitCode);
     SystemCalls().Halt(ExitCode);
     // A replaced Halt must not return either; end the process if it does.
     Platform::SysUtils::Halt(ExitCode);
@@ -86,7 +214,11 @@ void HaltProgram(int ExitCode) {
 void RestartApplication(const std::wstring& Prefix, bool AsAdmin) {
     const std::wstring prefix = Prefix.empty() ? Prefix : Prefix + L" ";
     const std::wstring parameters = prefix + L"-force " + Tav::SysUtils::GetParametersLine();
-    SystemCalls().ShellRun(Platform::SysUtils::ParamStr(0), true, parameters, AsAdmin, L"");
+    // A relocated program puts its file back first: the new instance starts from where the user started
+    // this one and decides again. The new instance must not find this one's lock.
+    RunExitActions(AsAdmin ? 3 : 4, true);
+    TUninstallLock::Release();
+    SystemCalls().ShellRun(SelfExecutable(), true, parameters, AsAdmin, L"");
     SystemCalls().Sleep(500);
     HaltProgram(AsAdmin ? 3 : 4);
 }
@@ -95,17 +227,12 @@ bool FindRunningProcess(const std::wstring& ExeName, Tav::Windows::TProcess& Pro
     Process = Tav::Windows::TProcess{};
     if (ExeName.empty())
         return false;
-    for (const auto& process : Tav::Windows::GetAllProcesses()) {
-        if (process.Module == ExeName) {
-            Process = process;
-            return true;
-        }
-    }
-    return false;
+    // Not GetAllProcesses: it opens every process of the system, where only the match needs opening.
+    return Tav::Windows::FindProcessByModule(ExeName, Process);
 }
 
 void ErrorAndHalt(const std::wstring& Text, int ExitCode) {
-    if (Tav::Console::sysconsole::ConsoleCalled())
+    if (Tav::Console::sysconsole::HasOutput())
         Tav::Console::sysconsole::QuickOutput(Text);
     else if (!Tav::SysUtils::HasParameter(L"silent"))  // a silent run never waits for someone to click
         ShowDialog(Tav::Languages::AppLocalizations::Global::Lang(L"error", L"DIALOGS"), Text,

@@ -4,6 +4,7 @@
 
 #include "Platform.SysUtils.h"
 #include "Platform.UITypes.h"
+#include "Tav.Registry.h"
 #include "Tav.Version.h"
 #include "Tav.Windows.h"
 
@@ -22,6 +23,10 @@ struct TPreviousInstall {
     std::wstring InstallPath;
     TInstallSupport Kind = TInstallSupport::Both;
     Tav::Version::TVersion Version = Tav::Version::TVersion::Empty();
+    // How "InstallLocation" was stored: its type (rdUnknown when the value is missing) and, for a value
+    // that is not text, a readable form of it for the messages (InstallPath then stays empty).
+    Tav::Registry::TRegDataType InstallPathType = Tav::Registry::TRegDataType::rdUnknown;
+    std::wstring InstallPathValue;
 
     bool UserInstall() const { return Kind == TInstallSupport::ThisUser; }
 };
@@ -47,14 +52,48 @@ struct TSystemCalls {
         ShellRun = Tav::Windows::ShellRun;
     std::function<void(unsigned Milliseconds)> Sleep = [](unsigned ms) { ::Sleep(ms); };
     std::function<void(int ExitCode)> Halt = [](int code) { Platform::SysUtils::Halt(code); };
+    // Renames a file within its volume (a running program's own file may be renamed this way); false, with
+    // the system's error as the last error, when it cannot.
+    std::function<bool(const std::wstring& From, const std::wstring& To)> MoveFile =
+        [](const std::wstring& from, const std::wstring& to) { return ::MoveFileExW(from.c_str(), to.c_str(), 0) != 0; };
+    // Starts a program with this process's standard handles and one more environment variable, waits for it
+    // and returns its exit code; DWORD(-1) when it cannot be started.
+    std::function<DWORD(const std::wstring& FileName, const std::wstring& Parameters, const std::wstring& Directory,
+                        const std::wstring& EnvironmentName, const std::wstring& EnvironmentValue)>
+        RunAndWait = RunChildAndWait;
+
+    static DWORD RunChildAndWait(const std::wstring& FileName, const std::wstring& Parameters,
+                                 const std::wstring& Directory, const std::wstring& EnvironmentName,
+                                 const std::wstring& EnvironmentValue);
 };
 TSystemCalls& SystemCalls();
-// Ends the process through SystemCalls().Halt; never returns.
+
+// The program's own executable file. It is ParamStr(0) until the program moves its file out of the install
+// folder; from then on, where the file now is.
+std::wstring SelfExecutable();
+void SetSelfExecutable(const std::wstring& FileName);
+
+// Work that must happen however the process ends (a relocated program deletes or restores its file): run
+// once by HaltProgram, by a restart (with Restarting true, before the new instance starts) and by
+// RunExitActions. One action at a time; an empty function removes it.
+void SetExitAction(std::function<void(int ExitCode, bool Restarting)> Action);
+void RunExitActions(int ExitCode, bool Restarting = false);
+
+// Ends the process through SystemCalls().Halt after the exit action; never returns.
 [[noreturn]] void HaltProgram(int ExitCode);
 
 // Starts a new instance of the program with Prefix, "-force" and this instance's arguments (elevated when
 // AsAdmin), then ends this one after 500 ms with exit code 3 (elevated) or 4.
 [[noreturn]] void RestartApplication(const std::wstring& Prefix, bool AsAdmin);
+
+// One uninstall of an installation at a time, across processes (and, for a per-machine installation, across
+// the users' sessions): false when another process holds it. Held until the process ends or Release.
+class TUninstallLock {
+public:
+    static bool Acquire(const std::wstring& Hive, const std::wstring& Key);
+    static bool Held();
+    static void Release();
+};
 
 // The first running process whose executable name equals ExeName exactly.
 bool FindRunningProcess(const std::wstring& ExeName, Tav::Windows::TProcess& Process);

@@ -6,6 +6,7 @@
 #include "Tav.ArrayHelpers.h"
 #include "Tav.Languages.AppLocalizations.Global.h"
 #include "Tav.Languages.AppLocalizations.h"
+#include "Platform.Handles.h"
 #include "Platform.IOUtils.h"
 #include "Tav.Console.h"
 #include "Tav.Registry.h"
@@ -13,6 +14,7 @@
 #include "Tav.WindowsRT.AppRegistration.h"
 
 #include <memory>
+#include <optional>
 
 namespace MainUnit {
 
@@ -42,6 +44,11 @@ std::wstring HelpText =
     L"-auto-close -> Close the uninstaller after the operation completed\r"
     L"-auto-delete -> Auto-delete installer when closed\r";
 std::vector<std::wstring> UninstallLeftovers;
+Tav::Registry::TRegDataType InstallLocationType = Tav::Registry::TRegDataType::rdUnknown;
+std::wstring InstallLocationValue;
+TRemovalDecision RemovalDecision;
+std::wstring RelocatedFrom;
+bool HandOverCopy = false;
 
 namespace {
 
@@ -61,26 +68,129 @@ void DeleteShortcut(const std::wstring& Folder) {
         Platform::IOUtils::DeleteFileChecked(fileName);
 }
 
-// Removes one folder of the installation; what stays is recorded. False when anything stays.
-bool RemoveFolder(const std::wstring& Folder) {
-    if (Folder.empty() || !Platform::SysUtils::DirectoryExists(Folder)) {
-        // Nothing there to remove; but a folder name that can never be an application's own (a relative
-        // path, say) means the installation record is broken, and files may be left where we cannot look.
-        std::wstring reason;
-        if (!Folder.empty() && !Platform::IOUtils::IsSafeFolderToRemove(Folder, &reason)) {
-            UninstallLeftovers.push_back(Folder + L" (" + reason + L")");
-            return false;
-        }
-        return true;
-    }
-    std::wstring reason;
-    if (!Platform::IOUtils::IsSafeFolderToRemove(Folder, &reason)) {
-        UninstallLeftovers.push_back(Folder + L" (" + reason + L")");
+// The environment variable through which an instance that could not move its own file hands the run over
+// to its copy: "<process id>|<its executable>".
+constexpr const wchar_t* HandOverVariable = L"TAV_UNINSTALLER_HANDOVER";
+
+
+struct TFileIdentity {
+    DWORD Volume = 0;
+    ULONGLONG Index = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+std::optional<TFileIdentity> IdentityOf(const std::wstring& Path) {
+    Platform::Handles::UniqueFile entry(::CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(entry.get(), &info))
+        return std::nullopt;
+    return TFileIdentity{info.dwVolumeSerialNumber, (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::wstring FullPath(const std::wstring& Path) {
+    const DWORD size = ::GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return Path;
+    std::wstring buffer(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(Path.c_str(), size, buffer.data(), nullptr);
+    if (written == 0 || written >= size)
+        return Path;
+    buffer.resize(written);
+    return buffer;
+}
+
+// Folder is Base or lies below it. Compared by file identity, so that every spelling of a folder counts
+// (letter case, short names, forward slashes, "..", another drive letter for the same folder).
+bool IsSameOrInsideFolder(const std::wstring& Folder, const std::wstring& Base) {
+    if (Folder.empty() || Base.empty())
         return false;
+    const std::optional<TFileIdentity> base = IdentityOf(FullPath(Base));
+    if (!base)
+        return false;
+    std::wstring current = Platform::SysUtils::ExcludeTrailingPathDelimiter(FullPath(Folder));
+    for (;;) {
+        const bool driveRoot = current.size() == 2 && current[1] == L':';
+        if (const std::optional<TFileIdentity> id = IdentityOf(driveRoot ? current + L"\\" : current);
+            id && *id == *base)
+            return true;
+        const size_t separator = current.find_last_of(L"\\/");
+        if (driveRoot || separator == std::wstring::npos || separator == 0)
+            return false;
+        current.resize(separator);
     }
-    const Platform::IOUtils::TDeleteResult result = Platform::IOUtils::DeleteDirectoryTree(Folder);
-    UninstallLeftovers.insert(UninstallLeftovers.end(), result.Failures.begin(), result.Failures.end());
-    return result.Removed && result.Failures.empty();
+}
+
+bool IsFullyQualified(const std::wstring& Path) {
+    if (Path.size() >= 3 && Path[1] == L':' && (Path[2] == L'\\' || Path[2] == L'/'))
+        return true;
+    return Path.size() > 2 && (Path[0] == L'\\' || Path[0] == L'/') && (Path[1] == L'\\' || Path[1] == L'/');
+}
+
+std::wstring TypeName(Tav::Registry::TRegDataType Type) {
+    using Tav::Registry::TRegDataType;
+    switch (Type) {
+        case TRegDataType::rdInteger: return L"REG_DWORD";
+        case TRegDataType::rdIntegerBE: return L"REG_DWORD_BIG_ENDIAN";
+        case TRegDataType::rdInt64: return L"REG_QWORD";
+        case TRegDataType::rdBinary: return L"REG_BINARY";
+        case TRegDataType::rdMultiString: return L"REG_MULTI_SZ";
+        case TRegDataType::rdLink: return L"REG_LINK";
+        case TRegDataType::rdExpandString: return L"REG_EXPAND_SZ";
+        case TRegDataType::rdString: return L"REG_SZ";
+        default: return L"an unknown type";
+    }
+}
+
+// The install folder holds the application's own files: its executable, or this uninstaller's.
+bool HoldsOwnFiles(const std::wstring& Folder) {
+    if (Platform::SysUtils::FileExists(IncludeTrailingPathDelimiter(Folder) + AppInfo.ExeOfPath))
+        return true;
+    using Platform::SysUtils::ExtractFileDir;
+    for (const std::wstring& uninstaller : {InstallerShared::SelfExecutable(), RelocatedFrom})
+        if (!uninstaller.empty() && IsSameOrInsideFolder(ExtractFileDir(uninstaller), Folder))
+            return true;
+    return false;
+}
+
+// Removes one folder of the installation that the decision allows; what stays is recorded. False when
+// anything stays.
+bool RemoveFolder(const std::wstring& Folder, const std::wstring& KeepToLast = L"") {
+    const auto same = [](const std::wstring& a, const std::wstring& b) {
+        return !a.empty() && ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+    };
+    // The executable of the instance that handed over to this copy is still running (it waits for this
+    // one); it deletes itself, and the folders it keeps, once this copy has ended.
+    const std::wstring handedOver = HandOverCopy ? FullPath(RelocatedFrom) : std::wstring();
+    const auto failures = [&](const Platform::IOUtils::TDeleteResult& result) {
+        std::vector<std::wstring> real;
+        for (const std::wstring& failure : result.Failures)
+            if (!same(failure, handedOver))
+                real.push_back(failure);
+        return real;
+    };
+    Platform::IOUtils::TDeleteOptions options;
+    const std::wstring last = KeepToLast.empty() ? KeepToLast : FullPath(KeepToLast);
+    if (!last.empty())
+        options.Keep = [&](const std::wstring& path) { return same(path, last); };
+    Platform::IOUtils::TDeleteResult result = Platform::IOUtils::DeleteDirectoryTree(Folder, options);
+    std::vector<std::wstring> left = failures(result);
+    // The file kept to the last goes only when everything else went: while anything of the folder is left,
+    // it still shows the folder to be the application's, so that a second run may finish the job.
+    if (!last.empty() && left.empty() && Platform::SysUtils::FileExists(last)) {
+        try {
+            Platform::IOUtils::DeleteFileChecked(last);
+            result = Platform::IOUtils::DeleteDirectoryTree(Folder);
+            left = failures(result);
+        } catch (const Platform::SysUtils::Exception&) {
+            left.push_back(last);
+        }
+    }
+    UninstallLeftovers.insert(UninstallLeftovers.end(), left.begin(), left.end());
+    return left.empty() && (result.Removed || result.Failures.size() == 1);
 }
 
 void UninstallStep1() {
@@ -102,14 +212,28 @@ void UninstallStep1() {
 void UninstallStep2() {
     try {
         UninstallLeftovers.clear();
+        if (!RemovalDecision.Decided)
+            RemovalDecision = DecideRemoval();
+        const TRemovalDecision& decision = RemovalDecision;
         // An install folder left behind keeps the data folder too: a failed uninstall can be retried. Only
         // this step's own outcome counts here; a failed step 1 does not keep the data.
-        if (!RemoveFolder(AppInfo.InstallPath)) {
+        if (decision.InstallFolder == TFolderVerdict::Refused) {
+            UninstallLeftovers.push_back(decision.InstallFolderText);
             UninstallError = true;
             return;
         }
-        if (AppInfo.RemoveProgramData && !RemoveFolder(AppInfo.AppDataPath))
+        if (decision.InstallFolder == TFolderVerdict::Remove && !RemoveFolder(AppInfo.InstallPath, AppInfo.ExeLocation)) {
             UninstallError = true;
+            return;
+        }
+        if (!AppInfo.RemoveProgramData)
+            return;
+        if (decision.DataFolder == TFolderVerdict::Refused) {
+            UninstallLeftovers.push_back(decision.DataFolderText);
+            UninstallError = true;
+        } else if (decision.DataFolder == TFolderVerdict::Remove && !RemoveFolder(AppInfo.AppDataPath)) {
+            UninstallError = true;
+        }
     } catch (...) {
         UninstallError = true;
     }
@@ -121,27 +245,16 @@ void UninstallStep3() {
     if (UninstallError)
         return;
     try {
-        const HKEY hive = Tav::Registry::TWinRegistry::StringToHive(AppInfo.RegistryHIVE, HKEY_CURRENT_USER);
-        const std::wstring& key = AppInfo.RegistryRecord;
-        const size_t split = key.find_last_of(L'\\');
-        const std::wstring parentPath = split == std::wstring::npos ? std::wstring() : key.substr(0, split);
-        const std::wstring name = split == std::wstring::npos ? key : key.substr(split + 1);
-        Platform::Handles::UniqueHKey parent;
-        const LSTATUS opened = ::RegOpenKeyExW(hive, parentPath.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                                               parent.put());
-        if (opened == ERROR_SUCCESS && !name.empty()) {
-            Platform::Handles::UniqueHKey existing;
-            if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, existing.put()) ==
-                ERROR_SUCCESS) {
-                existing.reset();
-                ::RegDeleteTreeW(parent.get(), name.c_str());
-                // A delete the system refused is a failure, not a success: the key must really be gone.
-                if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, existing.put()) ==
-                    ERROR_SUCCESS)
-                    UninstallError = true;
-            }
-        } else if (opened != ERROR_FILE_NOT_FOUND && opened != ERROR_SUCCESS) {
-            UninstallError = true;
+        Tav::Registry::TWinRegistry registry;
+        registry.SetRegistryMode(Tav::Registry::TRegistryMode::Windows64);
+        registry.SetManualHive(Tav::Registry::TWinRegistry::StringToHive(AppInfo.RegistryHIVE, HKEY_CURRENT_USER));
+        // Every refusal raises here and becomes the error flag; a key that denies reading still exists.
+        registry.SetSilenceErrors(false);
+        if (registry.KeyExists(AppInfo.RegistryRecord)) {
+            registry.DeleteKey(AppInfo.RegistryRecord);
+            // A delete the system refused without saying so is a failure, not a success: the key must be gone.
+            if (registry.KeyExists(AppInfo.RegistryRecord))
+                UninstallError = true;
         }
     } catch (...) {
         UninstallError = true;
@@ -157,19 +270,51 @@ void ReportLeftovers() {
         Log(L"<!> ... and " + std::to_wstring(UninstallLeftovers.size() - MaxLeftoverLines) + L" more");
 }
 
+// The one line for each folder refused before anything was removed.
+void ReportRefusal() {
+    if (RemovalDecision.InstallFolder == TFolderVerdict::Refused)
+        Log(L"<!> Not removed: " + RemovalDecision.InstallFolderText);
+    if (RemovalDecision.DataFolder == TFolderVerdict::Refused)
+        Log(L"<!> Not removed: " + RemovalDecision.DataFolderText);
+}
+
 void RunSilentUninstall() {
     Log(L"(!) Uninstall type: silent");
-    // A silent run never waits on a window: an error of step 1 becomes a console line, and the other
-    // steps still run.
-    try {
-        DoUninstallStep(1);
-    } catch (const std::exception& error) {
-        Log(L"<!> Error: " + Platform::SysUtils::Utf8ToWide(error.what()));
+    // Nothing is touched unless the whole uninstall may start: no other uninstall of this installation, the
+    // application not running (ending it unasked could lose the user's unsaved work), and folders that are
+    // the application's own.
+    const TReadiness readiness = CheckReadiness();
+    switch (readiness) {
+        case TReadiness::Ready:
+            break;
+        case TReadiness::AnotherUninstall:
+            Log(L"<!> Another uninstall of " + AppInfo.AppName + L" is running");
+            break;
+        case TReadiness::AppRunning:
+            Log(L"<!> " + AppInfo.AppName + L" is running (" + AppInfo.ExeOfPath + L", process " +
+                std::to_wstring(RunningProcess.PID) + L"): close it and run the uninstaller again");
+            break;
+        case TReadiness::FolderRefused:
+            ReportRefusal();
+            break;
+    }
+    if (readiness == TReadiness::Ready) {
+        if (RemovalDecision.InstallFolder == TFolderVerdict::NotFound)
+            Log(L"(!) Install folder not found: " + RemovalDecision.InstallFolderText);
+        // A silent run never waits on a window: an error of step 1 becomes a console line, and the other
+        // steps still run.
+        try {
+            DoUninstallStep(1);
+        } catch (const std::exception& error) {
+            Log(L"<!> Error: " + Platform::SysUtils::Utf8ToWide(error.what()));
+            UninstallError = true;
+        }
+        DoUninstallStep(2);
+        DoUninstallStep(3);
+        ReportLeftovers();
+    } else {
         UninstallError = true;
     }
-    DoUninstallStep(2);
-    DoUninstallStep(3);
-    ReportLeftovers();
     if (UninstallSuccess)
         Log(L"(!) Successfully uninstalled!");
     else
@@ -178,95 +323,212 @@ void RunSilentUninstall() {
     FinishIfAutoClose();
 }
 
-// A folder as it can be compared: its full path (forward slashes, "." and ".." resolved, as the registry's
-// install location may be written), with a trailing separator, in lower case.
-std::wstring ComparableFolder(const std::wstring& Folder) {
-    std::wstring full = Folder;
-    if (const DWORD size = ::GetFullPathNameW(Folder.c_str(), 0, nullptr, nullptr); size > 0) {
-        std::wstring buffer(size, L'\0');
-        const DWORD written = ::GetFullPathNameW(Folder.c_str(), size, buffer.data(), nullptr);
-        if (written > 0 && written < size) {
-            buffer.resize(written);
-            full = std::move(buffer);
-        }
+// Uninstallers that started this one from inside the install folder and may still be ending (an elevated
+// instance started by a copy that an instance in the install folder waits for): their files cannot be
+// deleted until they have ended. Waits for them, bounded; never for the instance that handed over to this
+// copy, which waits for this one.
+void WaitForUninstallersInFolder() {
+    constexpr DWORD WaitTimeoutMs = 10000;
+    constexpr int AncestorsLooked = 3;
+    const std::vector<Tav::Windows::TProcess> processes = Tav::Windows::GetAllProcesses();
+    int32_t current = int32_t(::GetCurrentProcessId());
+    for (int level = 0; level < AncestorsLooked; ++level) {
+        const Tav::Windows::TProcess* parent = nullptr;
+        for (const auto& process : processes)
+            if (process.PID == current)
+                for (const auto& candidate : processes)
+                    if (candidate.PID == process.ParentPID && candidate.PID != 0 && candidate.PID != current)
+                        parent = &candidate;
+        if (!parent)
+            return;
+        current = parent->PID;
+        if (HandOverCopy && level == 0)
+            continue;
+        if (parent->FileName.empty() || parent->Module == AppInfo.ExeOfPath ||
+            !IsSameOrInsideFolder(Platform::SysUtils::ExtractFileDir(parent->FileName), AppInfo.InstallPath))
+            continue;
+        Platform::Handles::UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent->PID)));
+        if (handle)
+            ::WaitForSingleObject(handle.get(), WaitTimeoutMs);
     }
-    full = Platform::SysUtils::IncludeTrailingPathDelimiter(full);
-    if (!full.empty())
-        ::CharLowerBuffW(full.data(), DWORD(full.size()));
-    return full;
 }
 
-// Both folders as ComparableFolder gives them: Folder is Base or lies below it.
-bool IsSameOrInside(const std::wstring& Folder, const std::wstring& Base) {
-    return Folder.compare(0, Base.size(), Base) == 0;
+// "cmd /c" parameters that wait three seconds (enough for this process to end), then delete the files and
+// remove the folders (those that are empty by then). Paths are quoted; a file name cannot hold a quote.
+std::wstring DelayedDeleteParameters(const std::vector<std::wstring>& Files, const std::vector<std::wstring>& Folders) {
+    std::wstring command = L"\"" + Tav::Windows::SystemFolder() + L"\\timeout.exe\" /t 3";
+    for (const std::wstring& file : Files)
+        command += L" && del \"" + file + L"\"";
+    for (const std::wstring& folder : Folders)
+        command += L" & rd \"" + folder + L"\"";
+    return L"/c \"" + command + L"\"";
 }
 
-// The relocated copy starts while the instance that handed over still runs from the install folder, whose
-// executable cannot be deleted until that instance has ended: wait for it (bounded), so that step 2 does
-// not find its own earlier executable in use.
-void WaitForHandOver(const std::wstring& InstallFolder) {
-    using Platform::SysUtils::ExtractFileDir;
-    constexpr DWORD HandOverTimeoutMs = 10000;
+void ScheduleDelete(const std::vector<std::wstring>& Files, const std::vector<std::wstring>& Folders = {}) {
+    // cmd and the programs it runs come from the system folder by full path, never from the current
+    // folder or PATH: an elevated uninstaller must not start a planted program of the same name.
+    InstallerShared::SystemCalls().ShellRun(Tav::Windows::SystemFolder() + L"\\cmd.exe", false,
+                                            DelayedDeleteParameters(Files, Folders), false,
+                                            Tav::Windows::ExpandPath(L"%SYSTEMROOT%"));
+}
+
+// The end of a run whose file was moved out of the install folder: a successful (or self-deleting) run
+// deletes the moved file; any other end, and a restart, puts it back where it was, so that the installation
+// keeps its uninstaller for a second try.
+void FinishMovedRun(int ExitCode, bool Restarting) {
+    const std::wstring moved = InstallerShared::SelfExecutable();
+    if (!Restarting && (UninstallSuccess || AutoDelete)) {
+        ScheduleDelete({moved});
+        return;
+    }
+    Platform::SysUtils::ForceDirectories(Platform::SysUtils::ExtractFileDir(RelocatedFrom));
+    if (InstallerShared::SystemCalls().MoveFile(moved, RelocatedFrom)) {
+        InstallerShared::SetSelfExecutable(RelocatedFrom);
+        return;
+    }
+    if (!Restarting)
+        ScheduleDelete({moved});
+}
+
+// Places outside the install folder to move the running file to: the temporary folder, and, for when that
+// lies inside the install folder or on another volume, beside the install folder.
+std::vector<std::wstring> RelocationTargets(const std::wstring& Temp) {
+    std::vector<std::wstring> targets;
+    if (!IsSameOrInsideFolder(Temp, AppInfo.InstallPath))
+        targets.push_back(IncludeTrailingPathDelimiter(Temp) + L"uninstaller_temp.exe");
+    const std::wstring parent = Platform::SysUtils::ExtractFileDir(
+        Platform::SysUtils::ExcludeTrailingPathDelimiter(FullPath(AppInfo.InstallPath)));
+    if (!parent.empty() && Platform::SysUtils::DirectoryExists(parent) &&
+        !IsSameOrInsideFolder(parent, AppInfo.InstallPath))
+        targets.push_back(IncludeTrailingPathDelimiter(parent) + L"~" + AppInfo.AppName + L".uninstaller-" +
+                          std::to_wstring(::GetCurrentProcessId()) + L".tmp.exe");
+    return targets;
+}
+
+// Frees a target name that an earlier run left behind; false when it stays (another run uses it).
+bool ClearTarget(const std::wstring& Target) {
+    if (!Platform::SysUtils::FileExists(Target))
+        return true;
+    ::SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return ::DeleteFileW(Target.c_str()) != 0;
+}
+
+// This process was started by an instance in the install folder that waits for it: the variable names the
+// parent process and its executable, and both must be true.
+bool IsHandOverCopy(std::wstring& Original) {
+    const std::wstring value = Platform::SysUtils::GetEnvironmentVariableText(HandOverVariable);
+    if (value.empty())
+        return false;
+    ::SetEnvironmentVariableW(HandOverVariable, nullptr);  // not passed on to anything this run starts
+    const size_t bar = value.find(L'|');
+    if (bar == std::wstring::npos || bar == 0 || bar > 10)
+        return false;
+    const std::wstring pid = value.substr(0, bar);
+    if (pid.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    Original = value.substr(bar + 1);
     const std::vector<Tav::Windows::TProcess> processes = Tav::Windows::GetAllProcesses();
     const int32_t self = int32_t(::GetCurrentProcessId());
-    int32_t parent = 0;
-    for (const auto& process : processes)
-        if (process.PID == self)
-            parent = process.ParentPID;
     for (const auto& process : processes) {
-        if (parent == 0 || process.PID != parent || process.FileName.empty() ||
-            !IsSameOrInside(ComparableFolder(ExtractFileDir(process.FileName)), InstallFolder))
+        if (process.PID != self)
             continue;
-        Platform::Handles::UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(parent)));
-        if (handle)
-            ::WaitForSingleObject(handle.get(), HandOverTimeoutMs);
+        for (const auto& parent : processes)
+            if (parent.PID == process.ParentPID && std::to_wstring(parent.PID) == pid)
+                return !parent.FileName.empty() &&
+                       ::CompareStringOrdinal(parent.FileName.c_str(), -1, Original.c_str(), -1, TRUE) == CSTR_EQUAL;
     }
+    return false;
 }
 
 }  // namespace
 
 void Log(const std::wstring& Text) {
-    if (sysconsole::ConsoleCalled())
+    if (sysconsole::HasOutput())
         sysconsole::QuickOutput(Text);
 }
 
 void RelocateToTemp() {
     using namespace Platform::SysUtils;
+    if (std::wstring original; IsHandOverCopy(original)) {
+        // The copy of a run that could not move its file: it is that run, so it never relocates again and
+        // deletes itself however it ends.
+        HandOverCopy = true;
+        RelocatedFrom = original;
+        Tav::Console::sysconsole::AssumeConsoleCalled(true);
+        InstallerShared::SetExitAction([](int, bool restarting) {
+            if (!restarting)
+                ScheduleDelete({InstallerShared::SelfExecutable()});
+        });
+        return;
+    }
     if (AppInfo.InstallPath.empty())
         return;
-    const std::wstring running = ComparableFolder(ExtractFileDir(ParamStr(0)));
-    const std::wstring install = ComparableFolder(AppInfo.InstallPath);
-    const std::wstring temp = Tav::Windows::ExpandPath(L"%TEMP%\\");
-    const std::wstring target = temp + L"uninstaller_temp.exe";
-    // Also from a folder below the install folder (an "uninstall" subfolder, say): step 2 deletes that too.
-    if (!IsSameOrInside(running, install)) {
-        if (LowerCaseAscii(ParamStr(0)) == LowerCaseAscii(target))
-            WaitForHandOver(install);
+    if (!IsSameOrInsideFolder(ExtractFileDir(ParamStr(0)), AppInfo.InstallPath)) {
+        WaitForUninstallersInFolder();
         return;
     }
-    if (FileExists(target))
-        Platform::IOUtils::DeleteFileChecked(target);
-    if (!::CopyFileW(ParamStr(0).c_str(), target.c_str(), TRUE)) {
-        const DWORD error = ::GetLastError();
-        throw EInOutError(SysErrorMessage(error) + L": " + target, error);
+    // Help deletes nothing, and an elevated restart hands the run to an instance that moves itself: the
+    // uninstaller stays where the installation keeps it.
+    if (Tav::SysUtils::HasParameter(L"help") || (!AppInfo.UserInstall && !RunningAsAdmin))
+        return;
+
+    const std::wstring temp = ExcludeTrailingPathDelimiter(Tav::Windows::ExpandPath(L"%TEMP%\\"));
+    const std::wstring self = ParamStr(0);
+    const std::vector<std::wstring> targets = RelocationTargets(temp);
+    for (const std::wstring& target : targets) {
+        if (!ClearTarget(target) || !InstallerShared::SystemCalls().MoveFile(self, target))
+            continue;
+        RelocatedFrom = self;
+        InstallerShared::SetSelfExecutable(target);
+        ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // The current folder goes too: a process whose current folder is inside the install folder keeps
+        // that folder from being removed.
+        ::SetCurrentDirectoryW(ExtractFileDir(target).c_str());
+        InstallerShared::SetExitAction(FinishMovedRun);
+        return;
     }
-    // The copy takes the attributes of the original along; a read-only, hidden or system copy could not
-    // delete itself at the end ("del" leaves such files alone).
-    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    InstallerShared::SystemCalls().ShellRun(target, true, L"-auto-delete " + Tav::SysUtils::GetParametersLine(),
-                                            false, temp);
-    InstallerShared::SystemCalls().Sleep(500);
-    InstallerShared::HaltProgram(0);
+
+    // The file cannot be moved (no right to rename it, another volume): run a copy and wait for it. Its exit
+    // code and console lines are this run's.
+    for (const std::wstring& target : targets) {
+        const std::wstring copy = ExtractFilePath(target) + L"uninstaller_temp.exe";
+        if (!ClearTarget(copy) || !::CopyFileW(self.c_str(), copy.c_str(), TRUE))
+            continue;
+        // The copy takes the attributes of the original along; a read-only, hidden or system copy could not
+        // delete itself at the end ("del" leaves such files alone).
+        ::SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (Tav::Console::sysconsole::ConsoleCalled())
+            Tav::Console::sysconsole::Connect(false);  // the copy attaches to the console this one has
+        const DWORD code = InstallerShared::SystemCalls().RunAndWait(
+            copy, L"-auto-delete " + Tav::SysUtils::GetParametersLine(), ExtractFileDir(copy), HandOverVariable,
+            std::to_wstring(::GetCurrentProcessId()) + L"|" + self);
+        if (code == DWORD(-1)) {
+            ::DeleteFileW(copy.c_str());
+            continue;
+        }
+        // After a complete uninstall only this file (and the folders it keeps) is left: it goes once this
+        // process has ended.
+        if (code == 0) {
+            std::vector<std::wstring> folders;
+            for (std::wstring folder = ExtractFileDir(self);
+                 folders.size() < 64 && IsSameOrInsideFolder(folder, AppInfo.InstallPath);
+                 folder = ExtractFileDir(folder))
+                folders.push_back(folder);
+            ScheduleDelete({self}, folders);
+        }
+        InstallerShared::HaltProgram(int(code));
+    }
+    // Nowhere to go: the run goes on from here, and its own file is what step 2 cannot remove.
 }
 
 void ProcessCommandLine() {
-    const bool console = sysconsole::ConsoleCalled();
+    const bool console = sysconsole::HasOutput();
     if (HasParameter(L"help")) {
         if (console) {
             for (const std::wstring& line : Tav::SysUtils::SplitString(HelpText, L'\r'))
                 sysconsole::QuickOutput(line);
             sysconsole::Disconnect();
-        } else {
+        } else if (!HasParameter(L"silent")) {  // a silent run never opens a window
             InstallerShared::ShowDialog(L"Help", HelpText, {Platform::UITypes::TMsgDlgBtn::mbOK});
         }
         InstallerShared::HaltProgram(0);
@@ -299,6 +561,72 @@ void ProcessCommandLine() {
     RunSilentUninstall();
 }
 
+TRemovalDecision DecideRemoval() {
+    using Platform::SysUtils::DirectoryExists;
+    using Tav::Registry::TRegDataType;
+    TRemovalDecision decision;
+    decision.Decided = true;
+    Platform::IOUtils::TFolderGate gate;
+    // The vendor folder holds the data of the maker's other products; a kept data folder is the user's.
+    const std::wstring dataFolder = Platform::SysUtils::ExcludeTrailingPathDelimiter(AppInfo.AppDataPath);
+    if (const std::wstring vendor = Platform::SysUtils::ExtractFileDir(dataFolder); !vendor.empty())
+        gate.Protect(vendor);
+    if (!AppInfo.RemoveProgramData && !dataFolder.empty())
+        gate.Protect(dataFolder);
+
+    const std::wstring& install = AppInfo.InstallPath;
+    if (InstallLocationType == TRegDataType::rdUnknown && install.empty()) {
+        decision.InstallFolderText = L"(no InstallLocation value)";
+    } else if (InstallLocationType != TRegDataType::rdString && InstallLocationType != TRegDataType::rdExpandString &&
+               install.empty()) {
+        decision.InstallFolderText = L"(" + TypeName(InstallLocationType) + L") " + InstallLocationValue;
+    } else if (install.empty()) {
+        decision.InstallFolderText = L"(empty)";
+    } else if (!DirectoryExists(install)) {
+        // Relative names included: one that names no folder from here leaves nothing to delete.
+        decision.InstallFolderText = install;
+    } else {
+        std::wstring reason;
+        if (!IsFullyQualified(install) || !gate.IsSafe(install, &reason)) {
+            decision.InstallFolder = TFolderVerdict::Refused;
+            decision.InstallFolderText =
+                install + L" (" + (reason.empty() ? L"The folder name is not fully qualified." : reason) + L")";
+        } else if (!HoldsOwnFiles(install)) {
+            decision.InstallFolder = TFolderVerdict::Refused;
+            decision.InstallFolderText = install + L" (it does not hold " + AppInfo.ExeOfPath + L"; if it is " +
+                                         AppInfo.AppName +
+                                         L"'s folder, delete it by hand and run the uninstaller again)";
+        } else {
+            decision.InstallFolder = TFolderVerdict::Remove;
+            decision.InstallFolderText = install;
+        }
+    }
+
+    if (AppInfo.RemoveProgramData && !dataFolder.empty() && DirectoryExists(dataFolder)) {
+        // The data folder's own name is the build's, so only the gate applies (minus the protection of the
+        // data folder itself, which is there only while it is kept).
+        std::wstring reason;
+        if (!gate.IsSafe(dataFolder, &reason)) {
+            decision.DataFolder = TFolderVerdict::Refused;
+            decision.DataFolderText = AppInfo.AppDataPath + L" (" + reason + L")";
+        } else {
+            decision.DataFolder = TFolderVerdict::Remove;
+            decision.DataFolderText = AppInfo.AppDataPath;
+        }
+    }
+    return decision;
+}
+
+TReadiness CheckReadiness() {
+    if (!InstallerShared::TUninstallLock::Held() && !HandOverCopy &&
+        !InstallerShared::TUninstallLock::Acquire(AppInfo.RegistryHIVE, AppInfo.RegistryRecord))
+        return TReadiness::AnotherUninstall;
+    if (IsAppRunning())
+        return TReadiness::AppRunning;
+    RemovalDecision = DecideRemoval();
+    return RemovalDecision.Refused() ? TReadiness::FolderRefused : TReadiness::Ready;
+}
+
 void DoUninstallStep(int32_t Step) {
     switch (Step) {
         case 1: UninstallStep1(); break;
@@ -319,15 +647,9 @@ int CurrentExitCode() { return UninstallSuccess ? 0 : 1; }
 
 void ExitUninstaller() {
     Exiting = true;
-    if (AutoDelete) {
-        // cmd and the programs it runs come from the system folder by full path, never from the current
-        // folder or PATH: an elevated uninstaller must not start a planted program of the same name.
-        const std::wstring system = Tav::Windows::SystemFolder();
-        const std::wstring parameters = L"/c \"\"" + system + L"\\timeout.exe\" /t 3 && del \"" +
-                                        Platform::SysUtils::ParamStr(0) + L"\"\"";
-        InstallerShared::SystemCalls().ShellRun(system + L"\\cmd.exe", false, parameters, false,
-                                                Tav::Windows::ExpandPath(L"%SYSTEMROOT%"));
-    }
+    // A program that moved out of the install folder deletes that file through its exit action.
+    if (AutoDelete && RelocatedFrom.empty())
+        ScheduleDelete({InstallerShared::SelfExecutable()});
     // TEMPORARY: the wizard window does not exist yet; when it does, a visible wizard is closed here
     // and its message loop ends the program with this exit code.
     InstallerShared::HaltProgram(CurrentExitCode());
@@ -360,7 +682,10 @@ void InitializeLanguages() {
     AppLocalizations::Global::InitializeGlobalLanguageManager(language, TLanguageISO639::ISO_en, reader.release());
 }
 
-void FillAppInfo(const std::wstring& InstallPath, bool UserInstall) {
+void FillAppInfo(const std::wstring& InstallPath, bool UserInstall, Tav::Registry::TRegDataType LocationType) {
+    InstallLocationType = LocationType;
+    InstallLocationValue = InstallPath;
+    RemovalDecision = TRemovalDecision{};
     AppInfo.AppName = InstallerConfig::AppName;
     AppInfo.InstallPath = InstallPath;
     AppInfo.AppDataPath = Tav::Windows::ExpandPath(InstallerConfig::AppDataPath);
@@ -382,7 +707,8 @@ void LoadAppInfo() {
     if (!install.Exists)
         InstallerShared::ErrorAndHalt(
             Tav::Languages::AppLocalizations::Global::Lang(L"noversioninstalled_text", L"DIALOGS"), 10);
-    FillAppInfo(install.InstallPath, install.UserInstall());
+    FillAppInfo(install.InstallPath, install.UserInstall(), install.InstallPathType);
+    InstallLocationValue = install.InstallPathValue;
 }
 
 void FinalizeUnit() {

@@ -17,7 +17,7 @@ namespace {
 // TEMPORARY: console line or system message box until the framework's error dialog exists.
 void ReportUnhandledException(const std::exception& error) {
     const std::wstring message = Platform::SysUtils::Utf8ToWide(error.what());
-    if (Tav::Console::sysconsole::ConsoleCalled())
+    if (Tav::Console::sysconsole::HasOutput())
         Tav::Console::sysconsole::QuickOutput(L"<!> Error: " + message);
     else if (!Tav::SysUtils::HasParameter(L"silent"))  // a silent run never waits on a window
         ::MessageBoxW(nullptr, message.c_str(), L"Error", MB_OK | MB_ICONERROR);
@@ -43,6 +43,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         ReportUnhandledException(error);
         exitCode = 1;
     }
+    // The relocated program deletes or restores its file however the run ended.
+    InstallerShared::RunExitActions(exitCode);
     MainUnit::FinalizeUnit();
     Platform::Imaging::GdiPlusSession::Shutdown();
     return exitCode;

@@ -74,11 +74,13 @@ TEST_F(Options, InteractiveRunsEndWithOneAndRemoveNothing) {
         EXPECT_EQ(DescribeInstallation(Layout), Everything());
     }
 
-    // Started from the install folder, the interactive run hands over too, and its copy removes itself.
+    // Started from the install folder, the interactive run moves its file out too; since nothing was
+    // uninstalled, the file is back in the install folder afterwards.
     const std::wstring inside = CopyOfUninstaller(Layout.InstallDir);
     const RunResult run = RunFromCmd(inside, L"");
-    EXPECT_EQ(run.ExitCode, 0u);
-    EXPECT_TRUE(WaitFor([] { return !FileExists(RelocatedCopyPath()); }, SelfDeleteTimeoutMs));
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_TRUE(FileExists(inside));
+    EXPECT_FALSE(FileExists(RelocatedCopyPath()));
     EXPECT_EQ(DescribeInstallation(Layout), Everything());
 }
 
@@ -119,23 +121,33 @@ TEST_F(Options, AutoDeleteRemovesTheUninstallerSoonAfterItEnds) {
     EXPECT_TRUE(FileExists(kept));
 }
 
-TEST_F(Options, RunFromTheInstallFolderItHandsOverToATemporaryCopyThatRemovesEverythingAndItself) {
+TEST_F(Options, RunFromTheInstallFolderItMovesOutRemovesEverythingAndReportsToItsCaller) {
     ASSERT_NO_FATAL_FAILURE(Install());
     ASSERT_FALSE(FileExists(RelocatedCopyPath()));
     const std::wstring inside = CopyOfUninstaller(Layout.InstallDir);
 
-    // "-keep-app-data" shows that the copy gets the earlier arguments, not only "-silent".
+    // "-keep-app-data" shows that the arguments hold after the move.
     const RunResult run = RunFromCmd(inside, L"-silent -keep-app-data");
 
-    // The first instance hands over before it evaluates the command line, so it prints nothing; the copy
-    // was not started from a console and prints nothing either.
+    // The caller sees the real uninstall: its lines and its exit code.
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 0u);
-    EXPECT_EQ(SplitOutputLines(run.Output), std::vector<std::string>{});
-    EXPECT_TRUE(
-        WaitFor([&] { return DescribeInstallation(Layout) == ExpectedState(Layout, {L"data-folder"}); }, 30000));
+    EXPECT_EQ(SplitOutputLines(run.Output), SilentSuccessLines);
     EXPECT_EQ(DescribeInstallation(Layout), ExpectedState(Layout, {L"data-folder"}));
     EXPECT_TRUE(WaitFor([] { return !FileExists(RelocatedCopyPath()); }, SelfDeleteTimeoutMs));
+}
+
+TEST_F(Options, HelpFromTheInstallFolderPrintsAndLeavesTheUninstallerInPlace) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const std::wstring inside = CopyOfUninstaller(Layout.InstallDir);
+    const RunResult run = RunFromCmd(inside, L"-help");
+    EXPECT_EQ(run.ExitCode, 0u);
+    const std::vector<std::string> lines = SplitOutputLines(run.Output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Avalabile Parameters:");
+    EXPECT_TRUE(FileExists(inside));
+    EXPECT_FALSE(FileExists(RelocatedCopyPath()));
+    EXPECT_EQ(DescribeInstallation(Layout), Everything());
 }
 
 }  // namespace

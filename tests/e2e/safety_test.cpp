@@ -61,7 +61,9 @@ TEST_F(UnsafeUninstall, ManyFilesLeftAreListedUpToTwentyAndThenCounted) {
         EXPECT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i];
     EXPECT_EQ(lines[22], "<!> ... and 3 more");
     EXPECT_EQ(lines[23], "<!> Error: an error occured");
-    EXPECT_EQ(FilesBelow(layout.InstallDir).size(), 23u);
+    // The application's executable stays with them: it shows a second run that the folder is the
+    // application's.
+    EXPECT_EQ(FilesBelow(layout.InstallDir).size(), 24u);
     held.clear();
 }
 
@@ -95,43 +97,30 @@ TEST_F(UnsafeUninstall, AShortcutThatCannotBeDeletedIsReportedAndTheOtherStepsSt
 TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFolderGoes) {
     const InstallLayout layout = CreateInstallation({});
     const std::wstring locked = IncludeTrailingPathDelimiter(layout.InstallDir) + L"locked.dat";
-    // Run from the build folder, so that only the held file is in use inside the install folder.
-    OwnedProcess holder(StandInExecutable(), L"--hold \"" + locked + L"\"");
-    ASSERT_TRUE(holder.Started());
-    ASSERT_TRUE(WaitFor([&] { return FileExists(locked); }, 10000));
-    // The holder shares nothing: wait until it really has the file.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Platform::Handles::UniqueFile probe(::CreateFileW(locked.c_str(), GENERIC_READ,
-                                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                              nullptr, OPEN_EXISTING, 0, nullptr));
-            return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
-        },
-        10000));
+    WriteTextFile(locked, "in use\r\n");
+    {
+        // Held by this test (another program, not the application: a running application stops the run).
+        const Platform::Handles::UniqueFile held(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr,
+                                                               OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held) << Utf8(locked);
 
-    const RunResult run = RunUninstallerFromCmd(L"-silent");
+        const RunResult run = RunUninstallerFromCmd(L"-silent");
 
-    EXPECT_EQ(run.ExitCode, 1u);
-    EXPECT_EQ(SplitOutputLines(run.Output),
-              (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Not removed: " + Utf8(locked),
-                                        "<!> Error: an error occured"}));
-    EXPECT_EQ(FilesBelow(layout.InstallDir), std::vector<std::wstring>{L"locked.dat"});
-    // A failed install folder keeps the data folder and the record, so the uninstall can be retried;
-    // shortcuts and identity are gone.
-    EXPECT_EQ(DescribeInstallation(layout),
-              ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
-    holder.Kill();
+        EXPECT_EQ(run.ExitCode, 1u);
+        EXPECT_EQ(SplitOutputLines(run.Output),
+                  (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Not removed: " + Utf8(locked),
+                                            "<!> Error: an error occured"}));
+        EXPECT_EQ(FilesBelow(layout.InstallDir),
+                  (std::vector<std::wstring>{L"PebblenoteDesktop.exe", L"locked.dat"}));
+        // A failed install folder keeps the data folder and the record, so the uninstall can be retried;
+        // shortcuts and identity are gone.
+        EXPECT_EQ(DescribeInstallation(layout),
+                  ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
+    }
 
     // Once the file is free, running again finishes the job.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Platform::Handles::UniqueFile probe(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                                              0, nullptr));
-            return bool(probe);
-        },
-        10000));
     const RunResult retry = RunUninstallerFromCmd(L"-silent");
-    EXPECT_EQ(retry.ExitCode, 0u);
+    EXPECT_EQ(retry.ExitCode, 0u) << retry.Output;
     EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {}));
 }
 
@@ -168,8 +157,10 @@ TEST_F(UnsafeUninstall, AnInstallLocationNoApplicationOwnsIsRefusedAndNothingIsD
         EXPECT_TRUE(DirectoryExists(target));
         EXPECT_TRUE(FileExists(layout.Executable));
         EXPECT_TRUE(DirectoryExists(Platform::SysUtils::GetEnvironmentVariableText(L"SystemRoot")));
+        // Decided before anything was removed: shortcuts and identity are still there too.
         EXPECT_EQ(DescribeInstallation(layout),
-                  ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
+                  ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder", L"desktop-shortcut",
+                                         L"start-menu-shortcut", L"identity-key", L"identity-icon"}));
         ::DeleteFileW(canary.c_str());
         RemoveAllInstallations();
     }

@@ -52,7 +52,9 @@ TEST_F(SilentUninstallOfPartialInstallation, MissingPiecesAreNotErrors) {
 
     EXPECT_EQ(run.ExitCode, 0u);
     EXPECT_EQ(SplitOutputLines(run.Output),
-              (std::vector<std::string>{"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"}));
+              (std::vector<std::string>{"", "(!) Uninstall type: silent",
+                                        "(!) Install folder not found: " + Utf8(layout.InstallDir),
+                                        "(!) Successfully uninstalled!"}));
     EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {}));
 }
 

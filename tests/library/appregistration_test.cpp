@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "KnownFolders.h"
 #include "Platform.Forms.h"
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
@@ -42,14 +43,7 @@ std::wstring Widen(const char* text) {
     return std::wstring(text, text + std::strlen(text));
 }
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
-        result = path;
-    ::CoTaskMemFree(path);
-    return result;
-}
+using TestSupport::KnownFolder;
 
 HKEY Hive(bool global) {
     return global ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;

@@ -47,6 +47,7 @@ TEST(ConsoleChildProcess, DoesWhatTheParentAsks) {
     } else if (mode == L"report") {
         RawLine("parent=" + Platform::SysUtils::WideToUtf8(sysconsole::GetParentProcessName()));
         RawLine("called=" + Flag(sysconsole::ConsoleCalled()));
+        RawLine("redirected=" + Flag(sysconsole::OutputRedirected()));
     }
     RawLine("child-done");
 }
@@ -88,11 +89,12 @@ TEST_F(Console, FromCmdQuickOutputWritesEachLineOnceConnected) {
     EXPECT_EQ(Value(lines, "connect-again"), "0");                     // the first line connected
 }
 
-TEST_F(Console, StartedByAnotherProgramQuickOutputWritesNothing) {
+// A deployment tool or script that captures the output (a pipe here) gets the lines, without a console.
+TEST_F(Console, StartedByAnotherProgramIntoAPipeQuickOutputWritesThere) {
     const auto lines = RunChild(L"quick", false);
-    EXPECT_FALSE(Has(lines, "first line"));
-    EXPECT_FALSE(Has(lines, Platform::SysUtils::WideToUtf8(Umlauts)));
-    EXPECT_EQ(Value(lines, "connect-again"), "0");
+    EXPECT_TRUE(Has(lines, "first line"));
+    EXPECT_TRUE(Has(lines, Platform::SysUtils::WideToUtf8(Umlauts)));
+    EXPECT_EQ(Value(lines, "connect-again"), "0");  // nothing to connect to
 }
 
 TEST_F(Console, ForcedConnectWorksWithoutAShellAndOnlyOnce) {
@@ -108,6 +110,7 @@ TEST_F(Console, ParentProcessIsTheProgramThatStartedThisOne) {
     std::wstring parent = Platform::SysUtils::Utf8ToWide(Value(lines, "parent"));
     EXPECT_TRUE(SameTextAscii(parent, Platform::SysUtils::GetModuleName())) << Value(lines, "parent");
     EXPECT_EQ(Value(lines, "called"), "0");
+    EXPECT_EQ(Value(lines, "redirected"), "1");
 
     lines = RunChild(L"report", true);
     parent = Platform::SysUtils::Utf8ToWide(Value(lines, "parent"));

@@ -78,7 +78,8 @@ TEST_F(Parameters, GetParametersLineQuotesArgumentsWithABlank) {
         {{}, L""},
         {{L"-silent"}, L"-silent"},
         {{L"-start", L"C:\\My Folder", L"/silent"}, L"-start \"C:\\My Folder\" -silent"},
-        {{L"a \"b"}, L"\"a \"b\""},  // inner quotes are passed on as they are
+        {{L"a \"b"}, L"\"a \\\"b\""},  // an inner quote is escaped
+        {{L""}, L"\"\""},               // an empty argument is kept
         {{L"-language", L"de", L"-force"}, L"-language de -force"},
     };
     for (const auto& [arguments, expected] : cases) {
@@ -88,7 +89,10 @@ TEST_F(Parameters, GetParametersLineQuotesArgumentsWithABlank) {
 }
 
 TEST_F(Parameters, GetParametersLineSurvivesTheSystemsSplittingForARestart) {
-    const std::vector<std::wstring> arguments = {L"/start", L"C:\\My Folder\\", L"-x", L"D:\\a b\\\\", L"C:\\plain\\"};
+    const std::vector<std::wstring> arguments = {
+        L"/start", L"C:\\My Folder\\", L"-x", L"D:\\a b\\\\", L"C:\\plain\\", L"a\\\"b c", L"\"", L"",
+        L"tab\there", L"\\\\server\\share name\\\"", L"x\\\\\"", L"-keep-app-data", L"end\"",
+    };
     SetArguments(arguments);
     const std::wstring line = L"prog.exe " + GetParametersLine();
 
@@ -97,8 +101,9 @@ TEST_F(Parameters, GetParametersLineSurvivesTheSystemsSplittingForARestart) {
     ASSERT_NE(argv, nullptr);
     std::vector<std::wstring> split(argv + 1, argv + count);
     ::LocalFree(argv);
-    const std::vector<std::wstring> expected = {L"-start", L"C:\\My Folder\\", L"-x", L"D:\\a b\\\\", L"C:\\plain\\"};
-    EXPECT_EQ(split, expected);
+    std::vector<std::wstring> expected = arguments;
+    expected[0] = L"-start";
+    EXPECT_EQ(split, expected) << Platform::SysUtils::WideToUtf8(line);
 }
 
 TEST(SplitString, KeepsEmptyPiecesIncludingATrailingOne) {

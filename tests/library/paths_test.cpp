@@ -63,6 +63,9 @@ TEST_F(EnvironmentTest, ExpandEnvironmentVarsWalksThePlaceholdersOfTheInput) {
         // The text between two placeholders is tried as a name too, but only against what is left.
         {L"%TAVT_A%TAVT_MID%TAVT_B%", L"alphaTAVT_MIDbeta"},
         {L"%TAVT_PCT%", L"%TAVT_A%"},  // a value is not expanded again
+        // nor is it searched when a later placeholder is replaced
+        {L"%TAVT_PCT%%TAVT_A%", L"%TAVT_A%alpha"},
+        {L"%TAVT_PCT%-%TAVT_A%-%TAVT_PCT%", L"%TAVT_A%-alpha-%TAVT_A%"},
         {L"%%", L"%%"},
         {L"100%% sure", L"100%% sure"},
         {L"50% done", L"50% done"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform.SysUtils.h"
+#include "ProcessStart.h"
 #include "Tav.Windows.h"
 
 using namespace Tav::Windows;
@@ -45,39 +46,33 @@ public:
 
 private:
     void Clear() {
-        for (const wchar_t* name : {L"taskkill.exe", L"made.txt"})
+        for (const wchar_t* name : {L"taskkill.exe", L"made.txt", L"TavProbe.exe"})
             DeleteFileW(File(name).c_str());
         RemoveDirectoryW(Path.c_str());
     }
 };
 
-// A copy of this test program, started suspended so that it runs nothing and is ours to end.
+// This test program (or a copy of it), started suspended so that it runs nothing and is ours to end.
 class SuspendedChild {
 public:
-    SuspendedChild() {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        std::wstring command = L"\"" + GetModuleName() + L"\" --gtest_list_tests";
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                           &startup, &FInfo)) {
-            CloseHandle(FInfo.hThread);
-            FInfo.hThread = nullptr;
-        }
-    }
-    ~SuspendedChild() {
-        if (FInfo.hProcess != nullptr) {
-            TerminateProcess(FInfo.hProcess, 1);
-            CloseHandle(FInfo.hProcess);
-        }
-    }
-    bool Started() const { return FInfo.hProcess != nullptr; }
-    DWORD Pid() const { return FInfo.dwProcessId; }
+    explicit SuspendedChild(const std::wstring& program = GetModuleName())
+        : FStarted(TestSupport::StartProcess(L"\"" + program + L"\" --gtest_list_tests",
+                                             {.CreationFlags = CREATE_SUSPENDED})) {}
+    ~SuspendedChild() { End(); }
+    bool Started() const { return bool(FStarted); }
+    DWORD Pid() const { return FStarted.Pid; }
     bool EndsWithin(DWORD milliseconds) const {
-        return WaitForSingleObject(FInfo.hProcess, milliseconds) == WAIT_OBJECT_0;
+        return WaitForSingleObject(FStarted.Process.get(), milliseconds) == WAIT_OBJECT_0;
+    }
+    void End() {
+        if (FStarted && WaitForSingleObject(FStarted.Process.get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(FStarted.Process.get(), 1);
+            WaitForSingleObject(FStarted.Process.get(), 10000);
+        }
     }
 
 private:
-    PROCESS_INFORMATION FInfo{};
+    TestSupport::StartedProcess FStarted;
 };
 
 TEST(Processes, ListShowsThisProcess) {
@@ -123,6 +118,58 @@ TEST(Processes, KillProcessRunsTheSystemsTaskkill) {
 
     SetEnvironmentVariableW(L"PATH", previousPath.c_str());
     SetCurrentDirectoryW(previousFolder);
+}
+
+// The running-process check's lookup: one walk of the system's list that stops at the first exact name.
+TEST(Processes, FindByModuleGivesWhatTheListGivesForTheFirstMatch) {
+    const auto self = FindPid(GetCurrentProcessId());
+    ASSERT_TRUE(self.has_value());
+    TProcess found;
+    ASSERT_TRUE(FindProcessByModule(self->Module, found));
+    EXPECT_EQ(found.PID, self->PID);
+    EXPECT_EQ(found.Module, self->Module);
+    EXPECT_EQ(found.ParentPID, self->ParentPID);
+    EXPECT_EQ(found.Priority, self->Priority);
+    EXPECT_EQ(found.Modules, self->Modules);
+    EXPECT_EQ(found.Flags, self->Flags);
+    EXPECT_GE(found.Threads, 1);
+    EXPECT_EQ(found.FileName, self->FileName);
+    EXPECT_EQ(found.Command, self->Command);
+}
+
+TEST(Processes, FindByModuleTakesTheFirstOfSeveralAndOnlyTheExactName) {
+    TempFolder folder;
+    const std::wstring probe = folder.File(L"TavProbe.exe");
+    ASSERT_TRUE(CopyFileW(GetModuleName().c_str(), probe.c_str(), FALSE));
+    {
+        SuspendedChild first(probe), second(probe);
+        ASSERT_TRUE(first.Started() && second.Started());
+
+        int32_t firstListed = 0;
+        for (const auto& process : GetAllProcesses()) {
+            if (process.Module == L"TavProbe.exe") {
+                firstListed = process.PID;
+                break;
+            }
+        }
+        ASSERT_TRUE(firstListed == int32_t(first.Pid()) || firstListed == int32_t(second.Pid())) << firstListed;
+        TProcess found;
+        ASSERT_TRUE(FindProcessByModule(L"TavProbe.exe", found));
+        EXPECT_EQ(found.PID, firstListed);
+        EXPECT_EQ(found.ParentPID, int32_t(GetCurrentProcessId()));
+        EXPECT_TRUE(SameTextCI(found.FileName, probe)) << found.FileName;
+
+        for (const wchar_t* name : {L"tavprobe.exe", L"TAVPROBE.EXE", L"TavProbe", L"TavProbe.ex", L"TavProbe.exe.",
+                                    L" TavProbe.exe", L"avProbe.exe", L""}) {
+            found.PID = 99;
+            EXPECT_FALSE(FindProcessByModule(name, found)) << Platform::SysUtils::WideToUtf8(name);
+            EXPECT_EQ(found.PID, 0) << "a miss leaves the record cleared";
+        }
+    }
+    // Both ended, and no handle keeps them.
+    TProcess gone;
+    EXPECT_FALSE(FindProcessByModule(L"TavProbe.exe", gone));
+    EXPECT_TRUE(DeleteFileW(probe.c_str()));
 }
 
 TEST(Processes, GetIconNeedsAnExistingFile) {

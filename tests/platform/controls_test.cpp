@@ -22,6 +22,7 @@
 #include "Platform.Graphics.h"
 #include "Platform.Threads.h"
 #include "Platform.TypInfo.h"
+#include "MessagePump.h"
 
 using Platform::Classes::TComponent;
 using Platform::Classes::TObject;
@@ -52,7 +53,7 @@ namespace Colors = Platform::Graphics;
 
 namespace {
 
-constexpr uint32_t Patience = 3000;  // ms; generous bounds only, never a timing assertion
+using TestSupport::Patience;
 
 bool SameRect(const TRect& A, const TRect& B) {
     return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;

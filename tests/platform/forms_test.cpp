@@ -18,6 +18,7 @@
 #include "Platform.Forms.h"
 #include "Platform.Threads.h"
 #include "Platform.Timers.h"
+#include "MessagePump.h"
 
 using Platform::Classes::TObject;
 using Platform::Controls::EInvalidOperation;
@@ -40,7 +41,7 @@ using namespace Platform::UITypes;
 
 namespace {
 
-constexpr uint32_t Patience = 5000;  // ms; generous bounds only, never a timing assertion
+using TestSupport::Patience;
 
 bool WaitFor(const std::function<bool()>& Condition) {
     return ProcessMessagesUntil(Condition, Patience);

@@ -8,11 +8,13 @@
 #include <shlobj.h>
 #include <winioctl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
 
+#include "KnownFolders.h"
 #include "Platform.Handles.h"
 #include "Platform.IOUtils.h"
 #include "Platform.SysUtils.h"
@@ -316,14 +318,7 @@ TEST_F(DeleteTreeTest, DeleteFileCheckedDeletesReadOnlyFilesIgnoresMissingOnesAn
 
 namespace {
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
-}
+using TestSupport::KnownFolder;
 
 std::wstring WindowsFolder() {
     wchar_t buffer[MAX_PATH];
@@ -536,3 +531,57 @@ TEST(IsSafeFolderToRemove, SeesTheSameFoldersThroughAnotherDriveLetter) {
     }
     ExpectGate(cases);
 }
+
+namespace {
+
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        result = path;
+    ::CoTaskMemFree(path);
+    return result;
+}
+
+// The gate's list comes from the system, not from a list of our own: it names the folders this prefix's
+// system knows, and the test prints them so that a reader sees what was found.
+TEST(FolderGate, ProtectsWhatTheSystemKnowsEveryProfileAndWhatTheRunAdds) {
+    Platform::IOUtils::TFolderGate gate;
+    const std::vector<std::wstring> paths = gate.ProtectedPaths();
+    for (const auto& path : paths)
+        std::printf("protected: %s\n", Platform::SysUtils::WideToUtf8(path).c_str());
+    const auto has = [&](const std::wstring& folder) {
+        for (const auto& path : paths)
+            if (CompareStringOrdinal(path.c_str(), -1, folder.c_str(), -1, TRUE) == CSTR_EQUAL)
+                return true;
+        return false;
+    };
+    const std::wstring profile = KnownFolderPath(FOLDERID_Profile);
+    const std::wstring profiles = Platform::SysUtils::ExtractFileDir(profile);
+    for (REFKNOWNFOLDERID id : {FOLDERID_Profile, FOLDERID_SavedGames, FOLDERID_Favorites, FOLDERID_Links,
+                                FOLDERID_SendTo, FOLDERID_Contacts, FOLDERID_PublicMusic, FOLDERID_RoamingAppData})
+        EXPECT_TRUE(has(KnownFolderPath(id))) << Platform::SysUtils::WideToUtf8(KnownFolderPath(id));
+    EXPECT_TRUE(has(KnownFolderPath(FOLDERID_LocalAppData) + L"\\Programs"));
+    EXPECT_TRUE(has(profiles));
+    EXPECT_GT(paths.size(), 40u);  // far more than a hand-written list would hold
+
+    // Every folder below the profiles root is somebody's profile.
+    const std::wstring other = profiles + L"\\TavGateOtherUser" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
+    std::wstring reason;
+    EXPECT_FALSE(Platform::IOUtils::TFolderGate().IsSafe(other, &reason));
+    EXPECT_NE(reason.find(L"system or user folder"), std::wstring::npos);
+    EXPECT_TRUE(Platform::IOUtils::TFolderGate().IsSafe(other + L"\\Apps\\Pebblenote"));
+    RemoveDirectoryW(other.c_str());
+
+    // What the run adds: the folder itself and everything that contains it.
+    const std::wstring vendor = TempPath() + L"tav_gate_vendor_" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(Platform::SysUtils::ForceDirectories(vendor + L"\\Product"));
+    gate.Protect(vendor + L"\\Product");
+    EXPECT_FALSE(gate.IsSafe(vendor));
+    EXPECT_FALSE(gate.IsSafe(vendor + L"\\Product\\"));
+    EXPECT_TRUE(gate.IsSafe(vendor + L"\\Product\\Sub"));
+    DeleteDirectoryTree(vendor);
+}
+
+}  // namespace

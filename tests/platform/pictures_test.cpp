@@ -13,12 +13,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Orvex.Classes.h"
 #include "Platform.Imaging.h"
+#include "Platform.PictureFormats.h"
 #include "Platform.Streams.h"
 #include "PixelHelpers.h"
 
 using namespace Platform::Graphics;
 using namespace Platform::Imaging;
+using Platform::Streams::EReadError;
 using Platform::Streams::TMemoryStream;
 using TestSupport::Fill;
 using TestSupport::Near;
@@ -593,4 +596,220 @@ TEST(GdiPlusSessionLifetime, ImagesOutliveAShutdown) {
     Dest.Canvas().Draw(0, 0, &Undecoded);
     EXPECT_TRUE(GdiPlusSession::Active());
     EXPECT_EQ(Dest.Canvas().Pixels(1, 1), clBlue);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Malformed pictures found by fuzzing (tests/fuzz/cases): each is refused with the picture's error, before anything
+// large is allocated and without touching the picture that was there, or loads what it holds.
+namespace {
+
+std::vector<uint8_t> CaseFile(const std::wstring& Name) {
+    TMemoryStream Stream;
+    Stream.LoadFromFile(std::wstring(TAV_SOURCE_DIR) + L"\\tests\\fuzz\\cases\\" + Name);
+    return Stream.Bytes();
+}
+
+// A square bitmap icon image (BITMAPINFOHEADER, 32-bit colour, mask), all opaque Colour (0xRRGGBB).
+std::vector<uint8_t> IconBitmapImage(int Size, uint32_t Colour) {
+    std::vector<uint8_t> Image(40, 0);
+    auto Put32 = [&](size_t At, uint32_t V) { std::memcpy(&Image[At], &V, 4); };
+    Put32(0, 40);
+    Put32(4, uint32_t(Size));
+    Put32(8, uint32_t(Size * 2));
+    Image[12] = 1;   // planes
+    Image[14] = 32;  // bits
+    for (int i = 0; i < Size * Size; ++i)
+        for (int b = 0; b < 4; ++b)
+            Image.push_back(uint8_t(b == 3 ? 255 : Colour >> (8 * b)));
+    Image.resize(Image.size() + size_t((Size + 31) / 32 * 4 * Size), 0);  // mask: all opaque
+    return Image;
+}
+
+// An .ico file of the given images with their directory sizes.
+std::vector<uint8_t> IconFile(const std::vector<std::pair<int, std::vector<uint8_t>>>& Images) {
+    std::vector<uint8_t> File = {0, 0, 1, 0, uint8_t(Images.size()), 0};
+    size_t Offset = 6 + 16 * Images.size();
+    for (const auto& [Size, Bytes] : Images) {
+        const uint32_t Length = uint32_t(Bytes.size()), At = uint32_t(Offset);
+        const uint8_t Side = uint8_t(Size >= 256 ? 0 : Size);
+        File.insert(File.end(), {Side, Side, 0, 0, 1, 0, 32, 0});
+        for (uint32_t V : {Length, At})
+            for (int b = 0; b < 4; ++b)
+                File.push_back(uint8_t(V >> (8 * b)));
+        Offset += Bytes.size();
+    }
+    for (const auto& Image : Images)
+        File.insert(File.end(), Image.second.begin(), Image.second.end());
+    return File;
+}
+
+}  // namespace
+
+TEST(MalformedPictures, EveryCaseEndsAsExpected) {
+    enum TOutcome { Refused, ListRefused, Loads };
+    struct TCase {
+        const wchar_t* File;
+        TOutcome Outcome;
+    } Cases[] = {
+        {L"gif_no_colour_table.gif", Refused},
+        {L"ico_huge_inner_width.ico", Refused},
+        {L"jpeg_34464x59834.jpg", Refused},
+        {L"png_chunk_length_wraps.png", Refused},
+        {L"png_ends_in_empty_chunk_header.png", Refused},
+        {L"bmp_rle8_16384x16384.bmp", Refused},
+        {L"plist_4x_rle8_16384.bin", ListRefused},
+        {L"png_16384x16384_gray1.png", Refused},
+        {L"jpeg_8192x8192.jpg", Refused},
+        {L"ico_256png16_plus_16bmp.ico", Loads},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(Case.File)));
+        const std::vector<uint8_t> Bytes = CaseFile(Case.File);
+        ASSERT_FALSE(Bytes.empty());
+        TMemoryStream Stream(Bytes);
+        if (Case.Outcome == ListRefused) {
+            Orvex::Classes::FXPictureList List(nullptr);
+            List.AddNew(nullptr);
+            EXPECT_THROW(List.ReadData(Stream), EReadError);
+            EXPECT_EQ(List.Count(), 1);
+            continue;
+        }
+        TPicture Picture;
+        Picture.Bitmap().SetSize(2, 2);
+        if (Case.Outcome == Refused) {
+            try {
+                Picture.LoadFromStream(Stream);
+                ADD_FAILURE() << "loaded as " << Picture.Width() << " x " << Picture.Height();
+            } catch (const EInvalidGraphic& E) {
+                EXPECT_FALSE(E.Message().empty());
+            }
+            ASSERT_NE(dynamic_cast<TBitmap*>(Picture.Graphic()), nullptr) << "the picture as it was";
+            EXPECT_EQ(Picture.Width(), 2);
+            continue;
+        }
+        // The system may or may not turn the large PNG image into an icon; the bitmap image always serves.
+        ASSERT_NO_THROW(Picture.LoadFromStream(Stream));
+        ASSERT_NE(dynamic_cast<TIcon*>(Picture.Graphic()), nullptr);
+        EXPECT_TRUE(Picture.Width() == 16 || Picture.Width() == 256) << Picture.Width();
+        EXPECT_EQ(Picture.Height(), Picture.Width());
+    }
+}
+
+// The best image comes first; one that no system turns into an icon (a PNG whose image data is noise, although its
+// chunks are sound) gives way to the next, and a file with no usable image at all is refused.
+TEST(Icon, FallsBackToTheNextUsableImage) {
+    // A 32 x 32 PNG whose compressed data is noise.
+    std::vector<uint8_t> NoisePng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto Chunk = [&](const char* Type, std::vector<uint8_t> Data) {
+        const uint32_t Length = uint32_t(Data.size());
+        for (int b = 3; b >= 0; --b)
+            NoisePng.push_back(uint8_t(Length >> (8 * b)));
+        NoisePng.insert(NoisePng.end(), Type, Type + 4);
+        NoisePng.insert(NoisePng.end(), Data.begin(), Data.end());
+        NoisePng.insert(NoisePng.end(), 4, 0);  // the check sum is not what this is about
+    };
+    Chunk("IHDR", {0, 0, 0, 32, 0, 0, 0, 32, 8, 6, 0, 0, 0});
+    std::vector<uint8_t> Noise(200);
+    for (size_t i = 0; i < Noise.size(); ++i)
+        Noise[i] = uint8_t(i * 73 + 11);
+    Chunk("IDAT", Noise);
+    Chunk("IEND", {});
+
+    TIcon Icon;
+    TMemoryStream Both(IconFile({{32, NoisePng}, {16, IconBitmapImage(16, 0xFF0000)}}));
+    Icon.LoadFromStream(Both);
+    EXPECT_EQ(Icon.Width(), 16);
+    TBitmap Dest(16, 16, TPixelFormat::pf24bit);
+    Dest.Canvas().Draw(0, 0, &Icon);
+    EXPECT_EQ(Dest.Canvas().Pixels(8, 8), clRed);
+
+    TMemoryStream Alone(IconFile({{32, NoisePng}}));
+    EXPECT_THROW(Icon.LoadFromStream(Alone), EInvalidGraphic);
+    EXPECT_EQ(Icon.Width(), 16) << "a refused file keeps the icon";
+}
+
+// Stored data of any length that is cut short is a damaged picture, never a stream error or a half-read picture.
+TEST(Picture, StoredDataCutShortIsADamagedPicture) {
+    TPicture Source;
+    Source.Bitmap().SetSize(3, 2);
+    TMemoryStream Full;
+    Source.WriteData(Full);
+    for (size_t Size = 0; Size < Full.Bytes().size(); ++Size) {
+        TMemoryStream Cut(std::vector<uint8_t>(Full.Bytes().begin(), Full.Bytes().begin() + Size));
+        TPicture Loaded;
+        Loaded.Bitmap().SetSize(5, 5);
+        EXPECT_THROW(Loaded.ReadData(Cut), EInvalidGraphic) << Size;
+        EXPECT_EQ(Loaded.Width(), 5) << Size;
+    }
+}
+
+// A picture list's pictures are held to the ceiling on one decoded picture together, so a list cannot add many
+// pictures that each fit into gigabytes.
+TEST(PictureList, PicturesLargerTogetherThanTheCeilingAreRefused) {
+    // A run-length bitmap of one colour: runs of 255 pixels and a line end for each row.
+    auto RleBitmap = [](int Width, int Height) {
+        std::vector<uint8_t> Row;
+        for (int Left = Width; Left > 0; Left -= 255)
+            Row.insert(Row.end(), {uint8_t(std::min(Left, 255)), 1});
+        Row.insert(Row.end(), {0, 0});
+        std::vector<uint8_t> Pixels;
+        for (int Y = 0; Y < Height; ++Y)
+            Pixels.insert(Pixels.end(), Row.begin(), Row.end());
+        Pixels.insert(Pixels.end(), {0, 1});
+        BITMAPFILEHEADER File{};
+        BITMAPINFOHEADER Info{};
+        File.bfType = 0x4D42;
+        File.bfOffBits = sizeof(File) + sizeof(Info) + 2 * 4;
+        File.bfSize = DWORD(File.bfOffBits + Pixels.size());
+        Info.biSize = sizeof(Info);
+        Info.biWidth = Width;
+        Info.biHeight = Height;
+        Info.biPlanes = 1;
+        Info.biBitCount = 8;
+        Info.biCompression = BI_RLE8;
+        Info.biClrUsed = 2;
+        std::vector<uint8_t> Bytes(File.bfSize, 0);
+        std::memcpy(Bytes.data(), &File, sizeof(File));
+        std::memcpy(Bytes.data() + sizeof(File), &Info, sizeof(Info));
+        std::memset(Bytes.data() + sizeof(File) + sizeof(Info) + 4, 0xFF, 3);  // colour 1 white
+        std::copy(Pixels.begin(), Pixels.end(), Bytes.begin() + File.bfOffBits);
+        return Bytes;
+    };
+    auto ListOf = [](const std::vector<std::vector<uint8_t>>& Pictures) {
+        std::vector<uint8_t> Bytes(4, 0);
+        Bytes[0] = uint8_t(Pictures.size());
+        for (const auto& Picture : Pictures) {
+            const int64_t Length = int64_t(Picture.size());
+            Bytes.insert(Bytes.end(), reinterpret_cast<const uint8_t*>(&Length),
+                         reinterpret_cast<const uint8_t*>(&Length) + 8);
+            Bytes.insert(Bytes.end(), Picture.begin(), Picture.end());
+        }
+        return Bytes;
+    };
+    using Platform::PictureFormats::MaxPicturePixels;
+    // Two pictures of just over half the ceiling each.
+    const int Width = 5000, Height = int(MaxPicturePixels / 2 / Width) + 1;
+    const std::vector<uint8_t> Half = RleBitmap(Width, Height);
+    {
+        TPicture One;
+        TMemoryStream Stream(Half);
+        One.LoadFromStream(Stream);
+        ASSERT_EQ(One.Width(), Width) << "each fits alone";
+        EXPECT_EQ(One.Bitmap().Canvas().Pixels(Width - 1, 0), clWhite);
+    }
+    Orvex::Classes::FXPictureList List(nullptr);
+    List.AddNew(nullptr);
+    TMemoryStream Two(ListOf({Half, Half}));
+    try {
+        List.ReadData(Two);
+        ADD_FAILURE() << "read without complaint";
+    } catch (const EReadError& E) {
+        EXPECT_NE(E.Message().find(L"larger together"), std::wstring::npos);
+    }
+    EXPECT_EQ(List.Count(), 1);
+
+    const std::vector<uint8_t> Small = RleBitmap(300, 200);
+    TMemoryStream Fits(ListOf({Half, Small}));
+    List.ReadData(Fits);
+    EXPECT_EQ(List.Count(), 2);
 }

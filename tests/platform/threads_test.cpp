@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Watchdog.h"
+#include "MessagePump.h"
 #include "Platform.SysUtils.h"
 #include "Platform.Threads.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using TestSupport::TWatchdog;
 
-constexpr uint32_t Patience = 5000;  // ms; generous bounds only, never a timing assertion
+using TestSupport::Patience;
 
 // A thread that runs a function; Execute only touches this class's member through TerminateAndWait's rule.
 class TFuncThread : public TThread {

@@ -13,6 +13,7 @@
 #include "Platform.Threads.h"
 #include "Platform.Timers.h"
 #include "Platform.TypInfo.h"
+#include "MessagePump.h"
 
 using Platform::Classes::TComponent;
 using Platform::Classes::TObject;
@@ -21,12 +22,9 @@ using Platform::Timers::TTimer;
 
 namespace {
 
-constexpr uint32_t Patience = 5000;  // ms; generous bounds only, never a timing assertion
-
-// Pumps for a while to give a timer that should be silent the chance to tick anyway.
-void PumpFor(uint32_t ms) {
-    ProcessMessagesUntil([] { return false; }, ms);
-}
+// PumpFor gives a timer that should be silent the chance to tick anyway.
+using TestSupport::Patience;
+using TestSupport::PumpFor;
 
 class TimersTest : public ::testing::Test {
 protected:

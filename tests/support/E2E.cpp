@@ -1,6 +1,7 @@
 #include "E2E.h"
 
 #include "Platform.SysUtils.h"
+#include "ProcessStart.h"
 #include "Tav.Windows.h"
 
 #include <algorithm>
@@ -86,16 +87,13 @@ OwnedProcess::OwnedProcess(const std::wstring& Executable, const std::wstring& A
     std::wstring command = L"\"" + Executable + L"\"";
     if (!Arguments.empty())
         command += L" " + Arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << Utf8(command) << " (error " << ::GetLastError() << ")";
+    StartedProcess started = StartProcess(command);
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << Utf8(command) << " (error " << started.Error << ")";
         return;
     }
-    ::CloseHandle(info.hThread);
-    FProcess.reset(info.hProcess);
-    FPid = info.dwProcessId;
+    FProcess = std::move(started.Process);
+    FPid = started.Pid;
 }
 
 OwnedProcess::~OwnedProcess() {

@@ -1,5 +1,6 @@
 #include "PebblenoteInstallation.h"
 
+#include "KnownFolders.h"
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
 #include "Tav.WindowsRT.AppRegistration.h"
@@ -25,15 +26,6 @@ constexpr const wchar_t* ExecutableName = L"PebblenoteDesktop.exe";
 constexpr const wchar_t* AppModelID = L"com.tavrik.pebblenote.desktop";
 constexpr const wchar_t* UninstallBelowHive = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pebblenote";
 constexpr const wchar_t* IdentityBelowHive = L"Software\\Classes\\AppUserModelId\\com.tavrik.pebblenote.desktop";
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)) && path)
-        result = path;
-    ::CoTaskMemFree(path);
-    return result;
-}
 
 std::wstring Expand(const std::wstring& text) {
     wchar_t buffer[32768];
@@ -139,21 +131,23 @@ std::wstring StandInExecutable() {
 }
 
 InstallLayout LayoutFor(InstallScope scope, const std::wstring& installDir) {
+    // The installation's folders, created where the prefix lacks them.
+    const auto Folder = [](REFKNOWNFOLDERID id) { return KnownFolder(id, KF_FLAG_CREATE); };
     InstallLayout layout;
     const bool user = scope == InstallScope::User;
     layout.UninstallKey = HiveName(scope) + UninstallBelowHive;
     layout.InstallDir = !installDir.empty() ? installDir
-                        : user              ? KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Pebblenote"
-                                            : KnownFolder(FOLDERID_ProgramFiles) + L"\\Pebblenote";
+                        : user              ? Folder(FOLDERID_LocalAppData) + L"\\Programs\\Pebblenote"
+                                            : Folder(FOLDERID_ProgramFiles) + L"\\Pebblenote";
     layout.Executable = IncludeTrailingPathDelimiter(layout.InstallDir) + ExecutableName;
-    layout.DataDir = KnownFolder(FOLDERID_RoamingAppData) + L"\\Tavrik Software\\Pebblenote Desktop";
+    layout.DataDir = Folder(FOLDERID_RoamingAppData) + L"\\Tavrik Software\\Pebblenote Desktop";
     layout.DesktopShortcut =
-        KnownFolder(user ? FOLDERID_Desktop : FOLDERID_PublicDesktop) + L"\\" + ProductName + L".lnk";
+        Folder(user ? FOLDERID_Desktop : FOLDERID_PublicDesktop) + L"\\" + ProductName + L".lnk";
     layout.StartMenuShortcut =
-        user ? KnownFolder(FOLDERID_StartMenu) + L"\\Programs\\" + ProductName + L".lnk"
+        user ? Folder(FOLDERID_StartMenu) + L"\\Programs\\" + ProductName + L".lnk"
              : Expand(L"%systemdrive%\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\") + ProductName + L".lnk";
     layout.IdentityKey = HiveName(scope) + IdentityBelowHive;
-    layout.IdentityIcon = KnownFolder(FOLDERID_LocalAppData) + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" +
+    layout.IdentityIcon = Folder(FOLDERID_LocalAppData) + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" +
                           AppModelID + L".ico";
     return layout;
 }

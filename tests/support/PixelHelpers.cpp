@@ -67,4 +67,12 @@ TRect InkBounds(const TBitmap& Bitmap, TColor Background) {
     return Ink;
 }
 
+TColor WindowPixel(HWND Window, int X, int Y) {
+    ::GdiFlush();
+    HDC DC = ::GetDC(Window);
+    const COLORREF Pixel = ::GetPixel(DC, X, Y);
+    ::ReleaseDC(Window, DC);
+    return TColor(Pixel);
+}
+
 }  // namespace TestSupport

@@ -42,4 +42,7 @@ std::unique_ptr<TBitmap> SolidBitmap(int Width, int Height, TColor Color,
 // The smallest rectangle holding every pixel that differs from Background (empty at (W, H, 0, 0) when none does).
 TRect InkBounds(const TBitmap& Bitmap, TColor Background);
 
+// What a window shows at a client point, read from the screen after pending drawing is flushed.
+TColor WindowPixel(HWND Window, int X, int Y);
+
 }  // namespace TestSupport

@@ -6,6 +6,7 @@
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
+#include "ProcessStart.h"
 
 namespace TestSupport {
 
@@ -57,23 +58,19 @@ RunResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs, const std
     si.hStdOutput = writeEnd.get();
     si.hStdError = error ? error.get() : nulError.get();
 
-    std::wstring mutableLine = commandLine;
-    PROCESS_INFORMATION pi{};
-    const BOOL started = ::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                          workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi);
-    const DWORD startError = ::GetLastError();
+    StartedProcess started =
+        StartProcess(commandLine, {.InheritHandles = true, .Startup = &si, .WorkingDir = workingDir});
     // Only the children may hold the write end now, so the pipe breaks when the last of them ends.
     writeEnd.reset();
     input.reset();
     error.reset();
     nulError.reset();
     if (!started) {
-        ADD_FAILURE() << "CreateProcessW failed (" << startError
+        ADD_FAILURE() << "CreateProcessW failed (" << started.Error
                       << "): " << Platform::SysUtils::WideToUtf8(commandLine);
         return result;
     }
-    UniqueHandle process(pi.hProcess);
-    UniqueHandle thread(pi.hThread);
+    const UniqueHandle& process = started.Process;
 
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     char buffer[4096];

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "Watchdog.h"
+#include "ErrorReports.h"
+#include "MessagePump.h"
+#include "PixelHelpers.h"
 #include "Orvex.Animation.Component.h"
 #include "Orvex.Controls.h"
 #include "Orvex.Forms.h"
@@ -40,12 +43,10 @@ using Platform::Threads::ProcessMessagesUntil;
 namespace {
 
 using TestSupport::TWatchdog;
+using TestSupport::WindowPixel;
 
-constexpr uint32_t Patience = 5000;  // ms; generous bounds only
-
-void PumpFor(uint32_t Ms) {
-    ProcessMessagesUntil([] { return false; }, Ms);
-}
+using TestSupport::Patience;
+using TestSupport::PumpFor;
 
 // Where the child's window really is, in its parent's client coordinates.
 TRect WindowBounds(TWinControl& Control) {
@@ -53,15 +54,6 @@ TRect WindowBounds(TWinControl& Control) {
     GetWindowRect(Control.Handle(), &R);
     MapWindowPoints(HWND_DESKTOP, GetParent(Control.Handle()), reinterpret_cast<POINT*>(&R), 2);
     return TRect{R.left, R.top, R.right, R.bottom};
-}
-
-// What a window shows at a client point.
-TColor WindowPixel(HWND Window, int X, int Y) {
-    GdiFlush();
-    HDC DC = GetDC(Window);
-    const COLORREF Pixel = GetPixel(DC, X, Y);
-    ReleaseDC(Window, DC);
-    return TColor(Pixel);
 }
 
 // Records on which threads the bounds of a control are written.
@@ -106,13 +98,10 @@ class AnimationControl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Application().Initialize();
-        Orvex::ThemeManager::SetThemeManagerDialogs({.ShowReport = [](const auto& Report) {
-            ADD_FAILURE() << "error report: " << Platform::SysUtils::WideToUtf8(Report.Text);
-            return 0;
-        }});
+        TestSupport::FailOnErrorReports();
         Orvex::ThemeManager::ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
     }
-    static void TearDownTestSuite() { Orvex::ThemeManager::SetThemeManagerDialogs({}); }
+    static void TearDownTestSuite() { TestSupport::RestoreErrorReports(); }
 
     void SetUp() override {
         Form = std::make_unique<FXForm>(nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Watchdog.h"
+#include "MessagePump.h"
 #include "Orvex.Animation.Component.h"
 #include "Orvex.Animation.Main.h"
 #include "Platform.Classes.h"
@@ -39,7 +40,8 @@ namespace {
 
 using TestSupport::TWatchdog;
 
-constexpr uint32_t Patience = 5000;  // ms; generous bounds only
+using TestSupport::Patience;
+using TestSupport::PumpFor;
 
 // What the tests observe, shared by the target components and the event handlers. Main thread only, except the
 // counter of calls that arrived elsewhere.
@@ -137,11 +139,6 @@ const TClassInfo& TSlider::StaticClassInfo() {
 
 bool Pump(const std::function<bool()>& Predicate, uint32_t Ms = Patience) {
     return ProcessMessagesUntil(Predicate, Ms);
-}
-
-// Lets pending synchronised calls and messages run for a while, for checks that nothing more arrives.
-void PumpFor(uint32_t Ms) {
-    ProcessMessagesUntil([] { return false; }, Ms);
 }
 
 class AnimationRun : public ::testing::Test {

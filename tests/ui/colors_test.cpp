@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ TEST(ColorArithmetic, ChangeColorLightAddsToEachChannelAndClamps) {
         {MakeColor(10, 20, 30), 0, MakeColor(10, 20, 30)},
         {MakeColor(100, 200, 250), 300, 0xFFFFFF},
         {MakeColor(100, 200, 250), -300, 0x000000},
+        // Amounts near the integer limits clamp instead of overflowing.
+        {MakeColor(100, 200, 250), INT_MAX, 0xFFFFFF},
+        {MakeColor(100, 200, 250), INT_MIN, 0x000000},
+        {MakeColor(0, 0, 0), INT_MAX - 100, 0xFFFFFF},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ChangeColorLight(C.Color, C.Amount), C.Expected)

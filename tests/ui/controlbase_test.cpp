@@ -458,6 +458,53 @@ TEST(ControlBaseStates, ANewStateIsAnnouncedOnceWithThePreviousOneKept) {
     EXPECT_EQ(Probe.InteractionState(), FXControlState::Press);
 }
 
+// --- One state per property -----------------------------------------------------------------------------------
+
+TEST(ControlBaseProperties, ThePlatformReadsTheFrameworksFontAndPopupMenu) {
+    struct TMenu : TComponent, Platform::Menus::TPopupMenuBase {
+        using TComponent::TComponent;
+        void Popup(int, int) override {}
+    };
+    TProbeContainer Box(nullptr);
+    auto* Menu = new TMenu(nullptr);
+    Box.SetPopupMenu(Menu);
+    const TControl& AsPlatform = Box;
+    EXPECT_EQ(AsPlatform.PopupMenu(), Menu);
+    EXPECT_EQ(Platform::TypInfo::GetObjectProp(&Box, L"PopupMenu"), static_cast<Platform::Classes::TObject*>(Menu));
+    delete Menu;
+    EXPECT_EQ(AsPlatform.PopupMenu(), nullptr);
+
+    // A platform child that follows its parent's font gets the framework's.
+    Box.Font().SetHeight(-19);
+    Platform::Controls::TPanel Child(nullptr);
+    Child.SetParent(&Box);
+    EXPECT_EQ(Child.Font().Name(), L"Segoe UI");
+    EXPECT_EQ(Child.Font().Height(), -19);
+    Child.SetParent(nullptr);
+}
+
+TEST(ControlBaseProperties, EveryRedrawEndsInTheOneOverride) {
+    struct TCounting : TProbe {
+        using TProbe::TProbe;
+        std::vector<FXRedrawFlags> Seen;
+        void DoRedraw(FXRedrawFlags Flags) override {
+            Seen.push_back(Flags);
+            TProbe::DoRedraw(Flags);
+        }
+    };
+    TCounting Probe(nullptr);
+    Probe.Redraw();
+    Probe.Redraw(false);
+    Probe.ForceRedraw();
+    static_cast<Orvex::Linker::IFXControl&>(Probe).Redraw();
+    Probe.Font().SetHeight(-21);  // the font's change redraws too
+    ASSERT_EQ(Probe.Seen.size(), 5u);
+    EXPECT_EQ(Probe.Seen[0].Bits(), 27u);  // buffer, paint, children, above
+    EXPECT_EQ(Probe.Seen[1].Bits(), 11u);  // without the controls above
+    EXPECT_TRUE(Probe.Seen[2].Contains(FXRedrawFlag::Force));
+    EXPECT_EQ(Probe.Paints, 1);  // only the forced one had anything to paint on
+}
+
 // --- Scaling --------------------------------------------------------------------------------------------------
 
 TEST(ControlBaseScaling, DpiChangeScalesFontAndSideValuesThenUpdatesTheLayout) {

@@ -15,6 +15,7 @@
 #include "Orvex.Linker.h"
 #include "Orvex.ThemeManager.h"
 #include "Orvex.Types.h"
+#include "PixelHelpers.h"
 #include "Platform.Classes.h"
 #include "Platform.Controls.h"
 #include "Platform.Forms.h"
@@ -143,14 +144,7 @@ bool Near(TColor Actual, TColor Expected, int Tolerance = 2) {
            std::abs(int(GetBlue(Actual)) - int(GetBlue(Expected))) <= Tolerance;
 }
 
-// What the window shows at a client point.
-TColor WindowPixel(HWND Window, int X, int Y) {
-    GdiFlush();
-    HDC DC = GetDC(Window);
-    const COLORREF Pixel = GetPixel(DC, X, Y);
-    ReleaseDC(Window, DC);
-    return TColor(Pixel);
-}
+using TestSupport::WindowPixel;
 
 // Lets queued messages (paints, focus changes, timers) run, a bounded number of times.
 void Pump() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ErrorReports.h"
+#include "MessagePump.h"
 #include "Orvex.Colors.h"
 #include "Orvex.Components.h"
 #include "Orvex.Forms.h"
@@ -51,15 +53,9 @@ using Platform::UITypes::mrOk;
 
 namespace {
 
-constexpr uint32_t Patience = 3000;  // ms; generous bounds for things to happen, never a timing assertion
-
-void PumpFor(uint32_t Ms) {
-    ProcessMessagesUntil([] { return false; }, Ms);
-}
-
-bool PumpUntil(const std::function<bool()>& Predicate) {
-    return ProcessMessagesUntil(Predicate, Patience);
-}
+using TestSupport::Patience;
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
 
 std::string Describe(const TRect& R) {
     return "(" + std::to_string(R.left) + ", " + std::to_string(R.top) + ", " + std::to_string(R.right) + ", " +
@@ -136,11 +132,7 @@ class FormsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Application().Initialize();
-        // An exception that reaches the application would open the error report and wait for a click.
-        Orvex::ThemeManager::SetThemeManagerDialogs({.ShowReport = [](const auto& Report) {
-            ADD_FAILURE() << "error report: " << Platform::SysUtils::WideToUtf8(Report.Text);
-            return 0;
-        }});
+        TestSupport::FailOnErrorReports();
     }
 
     void SetUp() override { ForceLight(); }

@@ -21,6 +21,8 @@
 #include "Platform.Threads.h"
 #include "Platform.Timers.h"
 #include "Platform.TypInfo.h"
+#include "MessagePump.h"
+#include "ProcessStart.h"
 #include "Tav.Windows.ThemeApi.h"
 
 using namespace Orvex::ThemeManager;
@@ -35,11 +37,8 @@ using Platform::Threads::ProcessMessagesUntil;
 
 namespace {
 
-constexpr uint32_t Patience = 3000;  // ms; generous bounds only, never a timing assertion
-
-void PumpFor(uint32_t ms) {
-    ProcessMessagesUntil([] { return false; }, ms);
-}
+using TestSupport::Patience;
+using TestSupport::PumpFor;
 
 // One registry value of the current user as it was before a test, put back afterwards (or removed again, with
 // its key when the test created that).
@@ -643,19 +642,14 @@ TEST(DarkmodeApi, AWindows10BuildWithoutTheExportsIsNotSupported) {
                               DWORD((version.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
     SetEnvironmentVariableW(L"TAV_DARKMODE_CHILD", L"1");
-    std::wstring command = L"\"" + program + L"\" --gtest_color=no --gtest_filter=DarkmodeApi.*";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const std::wstring command = L"\"" + program + L"\" --gtest_color=no --gtest_filter=DarkmodeApi.*";
+    const TestSupport::StartedProcess started =
+        TestSupport::StartProcess(command, {.ApplicationName = program, .InheritHandles = true});
     SetEnvironmentVariableW(L"TAV_DARKMODE_CHILD", nullptr);
     DWORD exitCode = 99;
     if (started) {
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        WaitForSingleObject(started.Process.get(), 60000);
+        GetExitCodeProcess(started.Process.get(), &exitCode);
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ErrorReports.h"
+#include "MessagePump.h"
 #include "Orvex.Colors.h"
 #include "Orvex.Controls.h"
 #include "Orvex.Forms.h"
 #include "Orvex.ThemeManager.h"
 #include "Orvex.Utilities.h"
+#include "PixelHelpers.h"
 #include "Platform.Forms.h"
 #include "Platform.Graphics.h"
 #include "Platform.SysUtils.h"
@@ -35,21 +38,10 @@ using Platform::Threads::ProcessMessagesUntil;
 
 namespace {
 
-// The poll runs every 100 ms; this only bounds the wait, it is no timing requirement.
-constexpr uint32_t Patience = 3000;
-
-void PumpFor(uint32_t Ms) {
-    ProcessMessagesUntil([] { return false; }, Ms);
-}
-
-// What a window shows at a client point.
-TColor WindowPixel(HWND Window, int X, int Y) {
-    GdiFlush();
-    HDC DC = GetDC(Window);
-    const COLORREF Pixel = GetPixel(DC, X, Y);
-    ReleaseDC(Window, DC);
-    return TColor(Pixel);
-}
+// The poll runs every 100 ms; Patience only bounds the waits for it.
+using TestSupport::Patience;
+using TestSupport::PumpFor;
+using TestSupport::WindowPixel;
 
 // The user's "AppsUseLightTheme" as it was when the object was made, put back (or removed again) when it goes.
 class TSavedLightThemeSetting {
@@ -116,12 +108,9 @@ class ThemeWalk : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Platform::Forms::Application().Initialize();
-        Orvex::ThemeManager::SetThemeManagerDialogs({.ShowReport = [](const auto& Report) {
-            ADD_FAILURE() << "error report: " << Platform::SysUtils::WideToUtf8(Report.Text);
-            return 0;
-        }});
+        TestSupport::FailOnErrorReports();
     }
-    static void TearDownTestSuite() { Orvex::ThemeManager::SetThemeManagerDialogs({}); }
+    static void TearDownTestSuite() { TestSupport::RestoreErrorReports(); }
 
     void SetUp() override {
         ASSERT_TRUE(TSavedLightThemeSetting::Set(true));

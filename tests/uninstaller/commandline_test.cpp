@@ -37,6 +37,15 @@ protected:
                                 const std::wstring& dir) { started_.push_back({file, show, params, admin, dir}); };
         calls.Sleep = [this](unsigned ms) { slept_ += ms; };
         calls.Halt = [](int code) { throw Halted{code}; };
+        calls.MoveFile = [this](const std::wstring& from, const std::wstring& to) {
+            if (!moveWorks_)
+                return false;
+            moved_.emplace_back(from, to);
+            return true;
+        };
+        calls.RunAndWait = [](const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                              const std::wstring&) { return DWORD(-1); };
+        ResetRelocation();
         MainUnit::FillAppInfo(L"C:\\Apps\\Pebblenote", true);
         MainUnit::RunningAsAdmin = false;
         MainUnit::AutoDelete = false;
@@ -44,6 +53,7 @@ protected:
         MainUnit::StartPage = 1;
     }
     void TearDown() override {
+        ResetRelocation();
         InstallerShared::SystemCalls() = saved_;
         OverrideParams(std::nullopt);
     }
@@ -64,7 +74,16 @@ protected:
         OverrideParams(args);
     }
 
+    static void ResetRelocation() {
+        InstallerShared::SetExitAction(nullptr);
+        InstallerShared::SetSelfExecutable(L"");
+        MainUnit::RelocatedFrom.clear();
+        MainUnit::HandOverCopy = false;
+    }
+
     InstallerShared::TSystemCalls saved_;
+    std::vector<std::pair<std::wstring, std::wstring>> moved_;
+    bool moveWorks_ = true;
     std::vector<Started> started_;
     unsigned slept_ = 0;
 };
@@ -123,33 +142,65 @@ TEST_F(SystemCallsTest, LanguageRestartIsNotElevatedAndEndsWithFour) {
     EXPECT_EQ(started_[0].Parameters, L"-language de -force -start");
 }
 
-TEST_F(SystemCallsTest, RunningFromTheInstallFolderRelocatesToTemp) {
-    const std::wstring target = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"uninstaller_temp.exe";
+TEST_F(SystemCallsTest, RunningFromTheInstallFolderMovesItsFileOutAndGoesOn) {
+    const std::wstring temp = Tav::Windows::ExpandPath(L"%TEMP%\\");
+    const std::wstring target = temp + L"uninstaller_temp.exe";
     // The test program stands in for the uninstaller: "installed" in its own folder (written in upper case, with
-    // forward slashes, or through a ".."), or in the folder above it, as an uninstaller in a subfolder of the
-    // installation is.
+    // forward slashes, through a "..", in its short form), or in the folder above it, as an uninstaller in a
+    // subfolder of the installation is.
     const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
     std::wstring forwardSlashes = ownFolder;
     std::replace(forwardSlashes.begin(), forwardSlashes.end(), L'\\', L'/');
-    for (const std::wstring& installPath : {UpperCaseAscii(ownFolder), forwardSlashes, ownFolder + L"\\sub\\..",
-                                            ExtractFileDir(ownFolder) + L"\\"}) {
+    wchar_t shortName[MAX_PATH];
+    const DWORD shortLength = ::GetShortPathNameW(ownFolder.c_str(), shortName, MAX_PATH);
+    std::vector<std::wstring> spellings = {UpperCaseAscii(ownFolder), forwardSlashes, ownFolder + L"\\sub\\..",
+                                           ExtractFileDir(ownFolder) + L"\\"};
+    if (shortLength > 0 && shortLength < MAX_PATH)
+        spellings.emplace_back(shortName, shortLength);
+    for (const std::wstring& installPath : spellings) {
         SCOPED_TRACE(WideToUtf8(installPath));
-        started_.clear();
-        ::DeleteFileW(target.c_str());
+        moved_.clear();
         MainUnit::FillAppInfo(installPath, true);
         Arguments({L"/silent"});
-        EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), 0);
-        ASSERT_EQ(started_.size(), 1u);
-        EXPECT_EQ(started_[0].FileName, target);
-        EXPECT_EQ(started_[0].Parameters, L"-auto-delete -silent");
-        EXPECT_FALSE(started_[0].AsAdmin);
-        EXPECT_EQ(IncludeTrailingPathDelimiter(started_[0].Directory), Tav::Windows::ExpandPath(L"%TEMP%\\"));
-        EXPECT_TRUE(FileExists(target));
+        EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);  // it goes on running
+        ASSERT_EQ(moved_.size(), 1u);
+        EXPECT_EQ(moved_[0].first, ParamStr(0));
+        EXPECT_EQ(moved_[0].second, target);
+        EXPECT_EQ(InstallerShared::SelfExecutable(), target);
+        EXPECT_EQ(MainUnit::RelocatedFrom, ParamStr(0));
+
+        // A run that did not succeed puts the file back, so the installation keeps its uninstaller.
+        InstallerShared::RunExitActions(1);
+        ASSERT_EQ(moved_.size(), 2u);
+        EXPECT_EQ(moved_[1], std::make_pair(target, ParamStr(0)));
+        EXPECT_TRUE(started_.empty());
+        ResetRelocation();
     }
-    ::DeleteFileW(target.c_str());
+
+    // A successful run deletes the moved file once it has ended.
+    MainUnit::FillAppInfo(ownFolder, true);
+    Arguments({L"-silent"});
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
+    MainUnit::UninstallSuccess = true;
+    InstallerShared::RunExitActions(0);
+    ASSERT_EQ(started_.size(), 1u);
+    EXPECT_NE(started_[0].Parameters.find(L"&& del \"" + target + L"\""), std::wstring::npos) << WideToUtf8(started_[0].Parameters);
 }
 
-TEST_F(SystemCallsTest, TheRelocatedCopyOfAReadOnlyUninstallerCanDeleteItself) {
+TEST_F(SystemCallsTest, ATemporaryFolderInsideTheInstallFolderIsNotWhereItMoves) {
+    const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
+    const std::wstring savedTemp = GetEnvironmentVariableText(L"TEMP");
+    ::SetEnvironmentVariableW(L"TEMP", (ownFolder + L"\\tmp").c_str());
+    MainUnit::FillAppInfo(ownFolder, true);
+    Arguments({L"-silent"});
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
+    ::SetEnvironmentVariableW(L"TEMP", savedTemp.c_str());
+    ASSERT_EQ(moved_.size(), 1u);
+    EXPECT_EQ(ExtractFileDir(moved_[0].second), ExtractFileDir(ownFolder));
+    EXPECT_EQ(ExtractFileName(moved_[0].second).rfind(L"~Pebblenote.uninstaller-", 0), 0u) << WideToUtf8(moved_[0].second);
+}
+
+TEST_F(SystemCallsTest, AFileThatCannotMoveRunsACopyAndEndsWithItsExitCode) {
     const std::wstring target = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"uninstaller_temp.exe";
     const std::wstring folder = Tav::Windows::ExpandPath(L"%TEMP%\\") + L"TavReadOnlyUninstaller";
     const std::wstring original = folder + L"\\unins000.exe";
@@ -158,11 +209,26 @@ TEST_F(SystemCallsTest, TheRelocatedCopyOfAReadOnlyUninstallerCanDeleteItself) {
     ASSERT_TRUE(::SetFileAttributesW(original.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(target.c_str());
+    moveWorks_ = false;
+    struct Ran {
+        std::wstring File, Parameters, Variable, Value;
+    } ran;
+    InstallerShared::SystemCalls().RunAndWait = [&](const std::wstring& file, const std::wstring& params,
+                                                     const std::wstring&, const std::wstring& name,
+                                                     const std::wstring& value) -> DWORD {
+        ran = {file, params, name, value};
+        // The copy must be able to delete itself at the end: no read-only or hidden attribute.
+        EXPECT_EQ(::GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+        return 7;
+    };
 
     MainUnit::FillAppInfo(folder, true);
-    OverrideParams(std::vector<std::wstring>{original, L"-silent"});
-    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), 0);
-    EXPECT_EQ(::GetFileAttributesW(target.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+    OverrideParams(std::vector<std::wstring>{original, L"-silent", L"-keep-app-data"});
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), 7);
+    EXPECT_EQ(ran.File, target);
+    EXPECT_EQ(ran.Parameters, L"-auto-delete -silent -keep-app-data");
+    EXPECT_EQ(ran.Variable, L"TAV_UNINSTALLER_HANDOVER");
+    EXPECT_EQ(ran.Value, std::to_wstring(::GetCurrentProcessId()) + L"|" + original);
 
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(target.c_str());
@@ -171,15 +237,24 @@ TEST_F(SystemCallsTest, TheRelocatedCopyOfAReadOnlyUninstallerCanDeleteItself) {
     ::RemoveDirectoryW(folder.c_str());
 }
 
-TEST_F(SystemCallsTest, RunningElsewhereDoesNotRelocate) {
+TEST_F(SystemCallsTest, NoRelocationForHelpOrBeforeAnElevatedRestartOrFromElsewhere) {
+    const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
+    MainUnit::FillAppInfo(ownFolder, true);
+    Arguments({L"-help", L"-silent"});
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
+    MainUnit::FillAppInfo(ownFolder, false);  // per machine, without rights: the elevated instance moves itself
+    Arguments({L"-silent"});
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
+
+    MainUnit::FillAppInfo(L"C:\\Apps\\Pebblenote", true);
     EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
     MainUnit::FillAppInfo(L"", true);
     EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
     // A folder whose name the program's folder merely begins with is another folder.
-    const std::wstring ownFolder = ExtractFileDir(ParamStr(0));
     MainUnit::FillAppInfo(ownFolder.substr(0, ownFolder.size() - 1), true);
     EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
     EXPECT_TRUE(started_.empty());
+    EXPECT_TRUE(moved_.empty());
 }
 
 TEST_F(SystemCallsTest, ExitCodeTellsSuccessAndAutoDeleteSchedulesTheDelete) {
