@@ -2,9 +2,11 @@
 # Builds and runs the benchmarks through Wine in a private prefix (BUILD_DIR/bench-state) and prints
 # their figures.
 #   bench/run.sh                      every benchmark with its defaults
-#   bench/run.sh removal [ARGS...]    one benchmark (removal, processes) with its own options, e.g.
+#   bench/run.sh removal [ARGS...]    one benchmark (removal, processes, paint) with its own options, e.g.
 #                                     bench/run.sh removal --rounds 5 --mode step --skip-rd
 #                                     bench/run.sh processes --instances 50 --calls 200
+#                                     bench/run.sh paint --rounds 15 --frames 50
+# The paint benchmark opens windows: it runs on a private Xvfb display, in a prefix of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -19,16 +21,16 @@ fi
 cmake --build "$build" --target benchmarks -- -j"$(nproc)" >>"$state/build.log" 2>&1 ||
     { cat "$state/build.log"; exit 1; }
 
-declare -A programs=([removal]=removal_bench [processes]=process_check_bench)
+declare -A programs=([removal]=removal_bench [processes]=process_check_bench [paint]=paint_bench)
 if [ $# -eq 0 ]; then
-    selected=(removal processes)
+    selected=(removal processes paint)
     args=()
 else
     selected=("$1")
     shift
     args=("$@")
     if [ -z "${programs[${selected[0]}]:-}" ]; then
-        echo "unknown benchmark ${selected[0]} (removal, processes)" >&2
+        echo "unknown benchmark ${selected[0]} (removal, processes, paint)" >&2
         exit 2
     fi
 fi
@@ -38,9 +40,31 @@ trap '"$support/wine-prefix.sh" cleanup "$state" >/dev/null' EXIT
 . "$support/wine-env.sh" "$state"
 unset DISPLAY   # nothing here opens a window
 
+# Windows need a display: a private Xvfb and the display prefix, started only when a benchmark asks for them.
+display_started=0
+start_display() {
+    [ $display_started = 1 ] && return
+    "$support/xvfb.sh" start "$state" >/dev/null
+    "$support/wine-prefix.sh" setup "$state" display >/dev/null
+    display_started=1
+}
+stop_display() {
+    [ $display_started = 1 ] || return 0
+    "$support/wine-prefix.sh" cleanup "$state" display >/dev/null
+    "$support/xvfb.sh" stop "$state" >/dev/null
+}
+trap 'stop_display; "$support/wine-prefix.sh" cleanup "$state" >/dev/null' EXIT
+
 status=0
 for name in "${selected[@]}"; do
     echo "== $name"
-    wine "$build/bench/${programs[$name]}.exe" "${args[@]}" </dev/null | sed -u 's/\r$//' || status=1
+    if [ "$name" = paint ]; then
+        start_display
+        (. "$support/wine-env.sh" "$state" display
+         export DISPLAY=$(cat "$state/display")
+         wine "$build/bench/${programs[$name]}.exe" "${args[@]}" </dev/null | sed -u 's/\r$//') || status=1
+    else
+        wine "$build/bench/${programs[$name]}.exe" "${args[@]}" </dev/null | sed -u 's/\r$//' || status=1
+    fi
 done
 exit $status

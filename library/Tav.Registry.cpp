@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform.Handles.h"
+#include "Platform.SystemFunctions.h"
 
 namespace Tav::Registry {
 
@@ -789,11 +790,7 @@ bool TWinRegistry::StringToHiveEx(const std::wstring& AString, HKEY& Hive) {
 }
 
 void TWinRegistry::ResetRegistryMode() {
-    using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto isWow64Process = kernel ? reinterpret_cast<TIsWow64Process>(
-                                             reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "IsWow64Process")))
-                                       : nullptr;
+    const auto isWow64Process = Platform::SystemFunctions::SystemFunctions().IsWow64Process;
     BOOL wow64 = FALSE;
     if (isWow64Process != nullptr)
         isWow64Process(::GetCurrentProcess(), &wow64);

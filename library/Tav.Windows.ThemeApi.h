@@ -1,25 +1,24 @@
 #pragma once
 // The general library's switch for the window system's own dark rendering: on Windows 10 builds that have the
-// undocumented uxtheme exports, it lets the application use dark menus and refreshes the colour policy.
+// undocumented uxtheme exports, it lets the application use dark menus and refreshes the colour policy. The exports
+// come from the system-function table.
 
 #include <windows.h>
 
-#include <string>
-
-#include "Platform.Handles.h"
+#include "Platform.SystemFunctions.h"
 
 namespace Tav::Windows::ThemeApi {
 
-// A system DLL from the system folder only, never from the program's folder, the current folder or PATH, where
-// anyone could plant a library of the same name. Name is a bare file name; empty for anything else or when the
-// library cannot be loaded.
-Platform::Handles::UniqueModule LoadSystemLibrary(const std::wstring& Name);
+// The loader of system DLLs (system folder only) that this library's users reach under its name.
+using Platform::SystemFunctions::LoadSystemLibrary;
 
-// Runs once (later calls do nothing): on Windows 10.0 from build 17763 on, loads uxtheme.dll from the system folder,
-// resolves the dark-mode exports by ordinal and, when all that are needed exist, enables application dark mode and
-// refreshes the colour policy. Where they are missing (older systems, Wine) nothing is switched.
+// The unit's start (later calls do nothing until FinalizeThemeApi): when the exports it needs (104, 132, 133, 135,
+// 137) are all there, enables application dark mode and refreshes the colour policy. Where they are missing (older
+// systems, Wine) nothing is switched.
 void InitializeThemeApi();
-// Whether the exports were found (initialises first).
+// The unit's end: nothing is switched back; a later InitializeThemeApi switches again.
+void FinalizeThemeApi();
+// Whether the exports are there.
 bool DarkModeSupported();
 
 }  // namespace Tav::Windows::ThemeApi

@@ -14,6 +14,7 @@
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
+#include "Platform.SystemFunctions.h"
 #include "Tav.Registry.h"
 
 namespace Tav::Windows {
@@ -127,12 +128,7 @@ std::wstring ImagePathOf(HANDLE process) {
 // so the other process's memory is never read. "" where the system does not offer it.
 class TCommandLineReader {
 public:
-    TCommandLineReader() {
-        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        if (ntdll != nullptr)
-            FQuery = reinterpret_cast<TNtQueryInformationProcess>(
-                reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "NtQueryInformationProcess")));
-    }
+    TCommandLineReader() : FQuery(Platform::SystemFunctions::SystemFunctions().NtQueryInformationProcess) {}
 
     std::wstring Read(HANDLE process) {
         if (FQuery == nullptr)
@@ -159,10 +155,9 @@ private:
         USHORT MaximumLength;
         PWSTR Buffer;
     };
-    using TNtQueryInformationProcess = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
     static constexpr ULONG ProcessCommandLineInformation = 60;
 
-    TNtQueryInformationProcess FQuery = nullptr;
+    Platform::SystemFunctions::TSystemFunctions::TNtQueryInformationProcess FQuery = nullptr;
     // A command line holds at most 32767 characters.
     std::vector<BYTE> FBuffer = std::vector<BYTE>(sizeof(TUnicodeString) + 65536);
 };
@@ -173,13 +168,7 @@ class TProcessList {
 public:
     // False when the system does not answer; the list is then empty.
     bool Load() {
-        using TNtQuerySystemInformation = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
-        static const auto Query = [] {
-            const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-            return ntdll == nullptr ? nullptr
-                                    : reinterpret_cast<TNtQuerySystemInformation>(reinterpret_cast<void (*)()>(
-                                          ::GetProcAddress(ntdll, "NtQuerySystemInformation")));
-        }();
+        const auto Query = Platform::SystemFunctions::SystemFunctions().NtQuerySystemInformation;
         if (Query == nullptr)
             return false;
         // Processes and threads come and go between two calls: the size the last answer needed, with room to spare,

@@ -289,10 +289,11 @@ public:
     // --- Lifetime -------------------------------------------------------------------------------------
     // Frees the control once the message loop is back at the top: no window procedure of this layer and no event
     // of a control running any more on the thread. Until then it stays as it is (and may still be freed by its
-    // owner or parent, which takes it off the queue). Calling it again changes nothing.
-    void Release();
+    // owner or parent, which takes it off the queue). Calling it again changes nothing. Forms have a release of
+    // their own.
+    virtual void Release();
     // Release was called and the control is waiting to be freed.
-    bool Releasing() const noexcept;
+    virtual bool Releasing() const noexcept;
 
 protected:
     friend class TWinControl;

@@ -23,35 +23,45 @@ struct TReleaseQueue {
     bool Freeing = false;
 };
 
-thread_local TReleaseQueue Queue;
+// Made on a thread's first use and never freed: controls may still go (and look for themselves here) while the
+// program's static objects are destroyed, after the thread's own objects are gone.
+thread_local TReleaseQueue* GQueue = nullptr;
+
+TReleaseQueue& Queue() {
+    if (!GQueue)
+        GQueue = new TReleaseQueue;
+    return *GQueue;
+}
 
 void FreeReleased() {
     // A destructor may release or free further controls, and send messages (the windows go): one at a time, off
     // the queue first, until it is empty or a hold began.
-    if (Queue.Freeing)
+    TReleaseQueue& Q = Queue();
+    if (Q.Freeing)
         return;
-    Queue.Freeing = true;
-    while (!Queue.Controls.empty() && Queue.Holds == 0) {
-        TControl* Control = Queue.Controls.front();
-        Queue.Controls.erase(Queue.Controls.begin());
+    Q.Freeing = true;
+    while (!Q.Controls.empty() && Q.Holds == 0) {
+        TControl* Control = Q.Controls.front();
+        Q.Controls.erase(Q.Controls.begin());
         delete Control;
     }
-    Queue.Freeing = false;
+    Q.Freeing = false;
 }
 
 LRESULT CALLBACK ReleaseWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Msg != MessageFreeReleased)
         return DefWindowProcW(Window, Msg, WParam, LParam);
-    Queue.Posted = false;
+    Queue().Posted = false;
     // Under a hold (a message loop inside a handler) the releases wait: the hold's end asks again.
-    if (Queue.Holds == 0)
+    if (Queue().Holds == 0)
         FreeReleased();
     return 0;
 }
 
 HWND ReleaseWindow() {
-    if (Queue.Window)
-        return Queue.Window;
+    TReleaseQueue& Q = Queue();
+    if (Q.Window)
+        return Q.Window;
     HINSTANCE Instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof(Class);
@@ -63,45 +73,49 @@ HWND ReleaseWindow() {
         Class.lpszClassName = ReleaseWindowClass;
         RegisterClassExW(&Class);
     }
-    Queue.Window = CreateWindowExW(0, ReleaseWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance, nullptr);
-    return Queue.Window;
+    Q.Window = CreateWindowExW(0, ReleaseWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance, nullptr);
+    return Q.Window;
 }
 
 // Asks the thread's message loop to free the queue (once; the message is still on its way otherwise).
 void PostFreeReleased() {
-    if (Queue.Posted || Queue.Controls.empty())
+    TReleaseQueue& Q = Queue();
+    if (Q.Posted || Q.Controls.empty())
         return;
-    // Without a window the controls stay queued: never freed is the safe side of never freed too early.
+    // Without a window the controls stay queued: never freed is the safe side of freed too early.
     if (HWND Window = ReleaseWindow())
-        Queue.Posted = PostMessageW(Window, MessageFreeReleased, 0, 0) != FALSE;
+        Q.Posted = PostMessageW(Window, MessageFreeReleased, 0, 0) != FALSE;
 }
 
 }  // namespace
 
-TDispatchHold::TDispatchHold() noexcept {
-    ++Queue.Holds;
+TDispatchHold::TDispatchHold() {
+    ++Queue().Holds;
 }
 
 TDispatchHold::~TDispatchHold() {
-    if (--Queue.Holds == 0)
+    if (--Queue().Holds == 0)
         PostFreeReleased();
 }
 
 void QueueRelease(TControl* Control) {
     if (!Control || ReleaseQueued(Control))
         return;
-    Queue.Controls.push_back(Control);
+    Queue().Controls.push_back(Control);
     PostFreeReleased();
 }
 
 bool ReleaseQueued(const TControl* Control) noexcept {
-    return std::find(Queue.Controls.begin(), Queue.Controls.end(), Control) != Queue.Controls.end();
+    return GQueue && std::find(GQueue->Controls.begin(), GQueue->Controls.end(), Control) != GQueue->Controls.end();
 }
 
 void ForgetRelease(const TControl* Control) noexcept {
-    const auto It = std::find(Queue.Controls.begin(), Queue.Controls.end(), Control);
-    if (It != Queue.Controls.end())
-        Queue.Controls.erase(It);
+    if (!GQueue)
+        return;
+    auto& Controls = GQueue->Controls;
+    const auto It = std::find(Controls.begin(), Controls.end(), Control);
+    if (It != Controls.end())
+        Controls.erase(It);
 }
 
 }  // namespace Platform::Controls

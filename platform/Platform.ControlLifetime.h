@@ -41,7 +41,7 @@ private:
 // waiting, they are freed as soon as the thread's messages are dispatched again.
 class TDispatchHold {
 public:
-    TDispatchHold() noexcept;
+    TDispatchHold();
     ~TDispatchHold();
     TDispatchHold(const TDispatchHold&) = delete;
     TDispatchHold& operator=(const TDispatchHold&) = delete;

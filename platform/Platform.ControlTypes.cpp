@@ -1,19 +1,8 @@
 #include "Platform.ControlTypes.h"
 
+#include "Platform.SystemFunctions.h"
+
 namespace Platform::Controls {
-
-namespace {
-
-using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-
-TGetDpiForWindow GetDpiForWindowFunction() {
-    // Windows 10 1607 and later; older systems (and the fallback) use the screen's DPI.
-    static const TGetDpiForWindow Fn = reinterpret_cast<TGetDpiForWindow>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    return Fn;
-}
-
-}  // namespace
 
 HCURSOR CursorHandle(TCursor Cursor) {
     LPCWSTR Id = IDC_ARROW;
@@ -104,8 +93,9 @@ int ScreenPixelsPerInch() {
 
 int WindowPixelsPerInch(HWND Window) {
     if (Window)
-        if (const TGetDpiForWindow Fn = GetDpiForWindowFunction())
-            if (const UINT Dpi = Fn(Window))
+        // Windows 10 1607 and later; older systems use the screen's DPI.
+        if (const auto GetDpiForWindow = Platform::SystemFunctions::SystemFunctions().GetDpiForWindow)
+            if (const UINT Dpi = GetDpiForWindow(Window))
                 return int(Dpi);
     return ScreenPixelsPerInch();
 }

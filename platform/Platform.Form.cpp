@@ -8,6 +8,7 @@
 
 #include "Platform.Application.h"
 #include "Platform.Screen.h"
+#include "Platform.SystemFunctions.h"
 #include "Platform.TitleBarPanel.h"
 #include "Platform.WindowMetrics.h"
 
@@ -490,7 +491,7 @@ void TCustomForm::UpdateLayeredAttributes() {
 }
 
 void TCustomForm::UpdateGlassFrame() {
-    const auto ExtendFrame = WindowSystemApi().DwmExtendFrameIntoClientArea;
+    const auto ExtendFrame = Platform::SystemFunctions::SystemFunctions().DwmExtendFrameIntoClientArea;
     if (!HandleAllocated() || !IsTopLevel(*this) || !ExtendFrame || !CompositionEnabled())
         return;
     MARGINS Margins{0, 0, 0, 0};
@@ -947,7 +948,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 // --- Messages -------------------------------------------------------------------------------------------------
 
 void TCustomForm::WndProc(TMessage& Message) {
-    const auto DwmDefWindowProc = WindowSystemApi().DwmDefWindowProc;
+    const auto DwmDefWindowProc = Platform::SystemFunctions::SystemFunctions().DwmDefWindowProc;
     if (HandleAllocated() && DwmDefWindowProc && CustomFrameActive(*this) && FCustomTitleBar->SystemDrawsButtons()) {
         // The system's caption buttons on the extended frame answer their own hit tests and clicks.
         LRESULT Result = 0;

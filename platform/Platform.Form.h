@@ -163,7 +163,8 @@ public:
     void SetModalResult(TModalResult Value) { FModalResult = Value; }
     bool Modal() const noexcept { return FModal; }
     // Frees the form once the messages already queued for it have been handled.
-    void Release();
+    void Release() override;
+    bool Releasing() const noexcept override { return FReleasing; }
     // A form that runs messages inside one of its own calls (a modal run, a fade that lets the queue run) holds
     // a Release back for that time, so that the call does not go on in a freed form: the form goes once the
     // last hold ended. Every HoldRelease is paired with one ResumeRelease.

@@ -636,14 +636,17 @@ public:
     void DrawTransparent(TCanvas& ACanvas, const TRect& Rect, uint8_t Opacity) override;
 
     // BMP files: 24 and 32 bits are kept as they are; other depths, palettes and RLE are converted to 24 bits.
+    // They are read by Platform.PictureFormats: damaged data, or a picture above its ceiling or larger than its
+    // compressed data can code, raises EInvalidGraphic before anything is allocated and leaves the bitmap as it was.
     void LoadFromStream(Streams::TStream& Stream) override;
     void SaveToStream(Streams::TStream& Stream) const override;
-    // A packed device-independent bitmap (header, colours, pixels) as resources and the clipboard hold it.
+    // A packed device-independent bitmap (header, colours, pixels) as resources and the clipboard hold it; read
+    // like a BMP file.
     void LoadFromDib(const void* Data, size_t Size);
     // An RT_BITMAP resource; EResNotFound when the module has none of that name.
     void LoadFromResourceName(HINSTANCE Instance, const std::wstring& ResName);
     void LoadFromResourceID(HINSTANCE Instance, int ResID);
-    // The form-file payload: a 32-bit byte count, then the BMP file.
+    // The form-file payload: a 32-bit byte count, then the BMP file. Data cut short raises EInvalidGraphic.
     void ReadData(Streams::TStream& Stream) override;
     void WriteData(Streams::TStream& Stream) const override;
 

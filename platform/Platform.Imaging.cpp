@@ -261,7 +261,8 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
     Stream->AddRef();
     Impl->Stream = Stream.get();
     // The decoder's own idea of the size is held to the ceiling too.
-    if (Image->GetLastStatus() != Gdiplus::Ok || !PictureFormats::FitsPixelCeiling(Image->GetWidth(), Image->GetHeight()))
+    if (Image->GetLastStatus() != Gdiplus::Ok ||
+        !PictureFormats::FitsPixelCeiling(Image->GetWidth(), Image->GetHeight()))
         throw EInvalidGraphic(Invalid);
     Impl->Width = int(Image->GetWidth());
     Impl->Height = int(Image->GetHeight());

@@ -293,7 +293,7 @@ public:
     void SaveToStream(Streams::TStream& Stream) const;
 
     // The form-file payload: the graphic's class name as a length byte and ASCII letters ("" for no graphic),
-    // then the graphic's own data.
+    // then the graphic's own data. Data cut short or damaged raises EInvalidGraphic.
     void ReadData(Streams::TStream& Stream);
     void WriteData(Streams::TStream& Stream) const;
 

@@ -29,23 +29,33 @@ const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Samples a pixel has in each PNG colour type (0 for a type that does not exist).
 unsigned PngChannels(uint8_t ColorType) {
     switch (ColorType) {
-        case 0: return 1;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 2;
-        case 6: return 4;
-        default: return 0;
+        case 0:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 bool ValidPngDepth(uint8_t ColorType, uint8_t Depth) {
     switch (ColorType) {
-        case 0: return Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8 || Depth == 16;
-        case 3: return Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8;
+        case 0:
+            return Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8 || Depth == 16;
+        case 3:
+            return Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8;
         case 2:
         case 4:
-        case 6: return Depth == 8 || Depth == 16;
-        default: return false;
+        case 6:
+            return Depth == 8 || Depth == 16;
+        default:
+            return false;
     }
 }
 
@@ -142,8 +152,7 @@ TRefusal CheckPng(const uint8_t* Data, size_t Size, TPngInfo& Info) {
         return L"The PNG image is damaged: it has no palette";
     if (!HaveImageData)
         return L"The PNG image is damaged: it has no image data";
-    const uint64_t PixelBytes =
-        uint64_t(Info.Width) * Info.Height * PngChannels(Info.ColorType) * Info.BitDepth / 8;
+    const uint64_t PixelBytes = uint64_t(Info.Width) * Info.Height * PngChannels(Info.ColorType) * Info.BitDepth / 8;
     if (PixelBytes > ImageDataBytes * DeflateMaxExpansion)
         return L"The PNG image is damaged: its image data is too short for its size";
     if (Info.ColorType == 4 || Info.ColorType == 6)
@@ -154,8 +163,7 @@ TRefusal CheckPng(const uint8_t* Data, size_t Size, TPngInfo& Info) {
 // ---------------------------------------------------------------------------------------------------------------
 TRefusal CheckGif(const uint8_t* Data, size_t Size, TGifInfo& Info) {
     Info = {};
-    if (!Data || Size < 13 || std::memcmp(Data, "GIF8", 4) != 0 || (Data[4] != '7' && Data[4] != '9') ||
-        Data[5] != 'a')
+    if (!Data || Size < 13 || std::memcmp(Data, "GIF8", 4) != 0 || (Data[4] != '7' && Data[4] != '9') || Data[5] != 'a')
         return L"The GIF image is not valid";
     Info.Width = ReadU16(Data + 6);
     Info.Height = ReadU16(Data + 8);
@@ -317,24 +325,29 @@ int StrideOf(int64_t Width, unsigned BitCount) {
     return int(((Width * BitCount + 31) / 32) * 4);
 }
 
-// One channel of a bit-field pixel, scaled to 8 bits.
+// One channel of a bit-field pixel, scaled to 8 bits as the system scales it: the field's top 8 bits, a narrower
+// field moved up and its top bits repeated below it (5 bits abcde become abcdeabc).
 struct TChannel {
     uint32_t Mask = 0;
     unsigned Shift = 0;
-    uint32_t Max = 0;
+    unsigned Length = 0;
 
     explicit TChannel(uint32_t AMask) : Mask(AMask) {
         if (!Mask)
             return;
         while (!((Mask >> Shift) & 1))
             ++Shift;
-        Max = Mask >> Shift;
+        while (Shift + Length < 32 && (Mask >> (Shift + Length)))
+            ++Length;
     }
     uint8_t operator()(uint32_t Pixel) const {
-        if (!Max)
+        if (!Length)
             return 0;
         const uint32_t Value = (Pixel & Mask) >> Shift;
-        return uint8_t(Max == 255 ? Value : uint64_t(Value) * 255 / Max);
+        if (Length >= 8)
+            return uint8_t(Value >> (Length - 8));
+        const uint32_t Top = (Value << (8 - Length)) & 0xFF;
+        return uint8_t(Top | (Top >> Length));
     }
 };
 
@@ -421,8 +434,8 @@ TRefusal ReadDibHeader(const uint8_t* Dib, size_t Size, size_t BitsOffset, TDibI
     Info.TableEntries = TableEntries;
     Info.PixelsOffset = BitsOffset;
     Info.PixelBytes = Available;
-    const bool PlainMasks = Compression == DibRgb ||
-                            (Info.Masks[0] == 0xFF0000 && Info.Masks[1] == 0xFF00 && Info.Masks[2] == 0xFF);
+    const bool PlainMasks =
+        Compression == DibRgb || (Info.Masks[0] == 0xFF0000 && Info.Masks[1] == 0xFF00 && Info.Masks[2] == 0xFF);
     Info.Decodes32 = BitCount == 32 && PlainMasks;
     return nullptr;
 }
@@ -439,7 +452,8 @@ TRefusal ReadBmpFile(const uint8_t* Data, size_t Size, TDibInfo& Info) {
 TRefusal DecodeDib(const uint8_t* Dib, size_t Size, const TDibInfo& Info, uint8_t* Dest, size_t Stride) {
     const size_t Bpp = Info.Decodes32 ? 4 : 3;
     if (!Dib || !Dest || Info.Width <= 0 || Info.Height <= 0 || Stride < size_t(Info.Width) * Bpp ||
-        Info.PixelsOffset > Size || Info.PixelBytes > Size - Info.PixelsOffset || Info.TableOffset > Info.PixelsOffset ||
+        Info.PixelsOffset > Size || Info.PixelBytes > Size - Info.PixelsOffset ||
+        Info.TableOffset > Info.PixelsOffset ||
         Info.TableEntries * Info.EntrySize > Info.PixelsOffset - Info.TableOffset)
         return InvalidBitmap;
     const int Width = Info.Width, Height = Info.Height;

@@ -7,17 +7,19 @@
 //
 // The ceiling on decoded pictures: at most MaxPicturePixels pixels (40 million), and no side longer than
 // MaxPictureSide. A picture is decoded whole before it is drawn, at 4 bytes a pixel in our frame and as much again
-// inside the system's decoder, so 40 million pixels cost up to about 320 MB: that still takes an 8K wallpaper
-// (7,680 x 4,320 = 33.2 million), three 4K monitors side by side (11,520 x 2,160) or a 40-megapixel photo, and
-// nothing the program shows needs more, since the blur material works on a copy reduced ten times in each
-// direction. Above the ceiling, a file is refused before a pixel is allocated.
+// or more inside the system's decoder, so 40 million pixels cost about half a gigabyte while they are decoded and
+// 320 MB while they are kept. That still takes an 8K wallpaper (7,680 x 4,320 = 33.2 million), three 4K monitors
+// side by side (11,520 x 2,160) or a 40-megapixel photo, and nothing the program shows needs more, since the blur
+// material works on a copy reduced ten times in each direction. Above the ceiling, a file is refused before a pixel
+// is allocated.
 //
 // The ceiling alone would still let a few hundred bytes claim 40 million pixels, which the decoders fill with
 // nothing but cost the memory all the same. So each compressed format must also hold the data that its claim needs
 // at the least, by the most its coding can give from one byte (see the checks below): a run-length bitmap two bytes
 // for every 255 pixels, a PNG one byte of image data for every 1,032 bytes of pixels (the most deflate can expand),
 // a JPEG one bit for every 8 x 8 block of its smallest component, a GIF frame the codes that its pixels need at the
-// fewest. Real files hold many times that; only damaged or made-up files are refused by it.
+// fewest. A picture of one colour comes close to these bounds, real pictures hold far more, and only damaged or
+// made-up files fall below them.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +64,7 @@ bool IsPngSignature(const uint8_t* Data, size_t Size) noexcept;
 // GIF
 
 struct TGifInfo {
-    uint16_t Width = 0;   // the logical screen
+    uint16_t Width = 0;  // the logical screen
     uint16_t Height = 0;
     int FrameCount = 0;
 };
@@ -104,9 +106,9 @@ struct TDibInfo {
     uint32_t Masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha (bit fields)
     size_t TableOffset = 0;            // colour table, from the start of the DIB
     size_t TableEntries = 0;
-    size_t EntrySize = 4;              // 3 in the old core format
-    size_t PixelsOffset = 0;           // pixel data, from the start of the DIB
-    size_t PixelBytes = 0;             // from there to the end of the data
+    size_t EntrySize = 4;     // 3 in the old core format
+    size_t PixelsOffset = 0;  // pixel data, from the start of the DIB
+    size_t PixelBytes = 0;    // from there to the end of the data
     // What the picture decodes to: 32 bits when the file has 32 bits in the plain layout (its fourth byte kept as
     // it is), else 24 bits.
     bool Decodes32 = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform.Form.h"
+#include "Platform.SystemFunctions.h"
 #include "Platform.WindowMetrics.h"
 
 namespace Platform::Forms {
@@ -105,7 +106,7 @@ void TScreen::RefreshMonitors() {
         Monitor->FBounds = Info.rcMonitor;
         Monitor->FWorkArea = Info.rcWork;
         UINT DpiX = 0, DpiY = 0;
-        const auto GetDpiForMonitor = WindowSystemApi().GetDpiForMonitor;
+        const auto GetDpiForMonitor = Platform::SystemFunctions::SystemFunctions().GetDpiForMonitor;
         if (GetDpiForMonitor && SUCCEEDED(GetDpiForMonitor(Handle, 0 /* effective */, &DpiX, &DpiY)) && DpiX > 0)
             Monitor->FPixelsPerInch = int(DpiX);
         else

@@ -7,6 +7,7 @@
 
 #include "Platform.Application.h"
 #include "Platform.Form.h"
+#include "Platform.SystemFunctions.h"
 #include "Platform.WindowMetrics.h"
 
 namespace Platform::Forms {
@@ -150,7 +151,7 @@ void TCustomTitleBarPanel::Paint() {
         C.Brush().SetStyle(Platform::Graphics::TBrushStyle::bsSolid);
     }
 
-    const auto GetWindowAttribute = WindowSystemApi().DwmGetWindowAttribute;
+    const auto GetWindowAttribute = Platform::SystemFunctions::SystemFunctions().DwmGetWindowAttribute;
     if (Bar.SystemDrawsButtons() && F->HandleAllocated() && GetWindowAttribute) {
         // Black is transparent over the extended frame: the system's buttons show through it.
         RECT Bounds{};

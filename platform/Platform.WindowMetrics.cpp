@@ -1,67 +1,31 @@
 #include "Platform.WindowMetrics.h"
 
-#include <string>
+#include "Platform.SystemFunctions.h"
 
 namespace Platform::Forms {
 
-namespace {
-
-HMODULE LoadSystemLibrary(const wchar_t* Name) {
-    wchar_t Folder[MAX_PATH];
-    const UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
-    if (Length == 0 || Length >= MAX_PATH)
-        return nullptr;
-    const std::wstring Path = std::wstring(Folder, Length) + L"\\" + Name;
-    return LoadLibraryExW(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);  // kept for the program's life
-}
-
-template <class F>
-void Resolve(F& Target, HMODULE Module, const char* Name) {
-    Target = Module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Module, Name))) : nullptr;
-}
-
-}  // namespace
-
-const TWindowSystemApi& WindowSystemApi() {
-    static const TWindowSystemApi Table = [] {
-        TWindowSystemApi A;
-        HMODULE Dwm = LoadSystemLibrary(L"dwmapi.dll");
-        Resolve(A.DwmIsCompositionEnabled, Dwm, "DwmIsCompositionEnabled");
-        Resolve(A.DwmExtendFrameIntoClientArea, Dwm, "DwmExtendFrameIntoClientArea");
-        Resolve(A.DwmDefWindowProc, Dwm, "DwmDefWindowProc");
-        Resolve(A.DwmGetWindowAttribute, Dwm, "DwmGetWindowAttribute");
-        HMODULE User = GetModuleHandleW(L"user32.dll");
-        Resolve(A.AdjustWindowRectExForDpi, User, "AdjustWindowRectExForDpi");
-        Resolve(A.GetSystemMetricsForDpi, User, "GetSystemMetricsForDpi");
-        Resolve(A.SystemParametersInfoForDpi, User, "SystemParametersInfoForDpi");
-        Resolve(A.GetDpiForMonitor, LoadSystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
-        return A;
-    }();
-    return Table;
-}
-
 bool CompositionEnabled() {
-    const TWindowSystemApi& Api = WindowSystemApi();
+    const auto& Api = Platform::SystemFunctions::SystemFunctions();
     BOOL Enabled = FALSE;
     return Api.DwmIsCompositionEnabled && SUCCEEDED(Api.DwmIsCompositionEnabled(&Enabled)) && Enabled;
 }
 
 void AdjustRectForPPI(RECT& R, DWORD Style, DWORD ExStyle, int PPI) {
-    const TWindowSystemApi& Api = WindowSystemApi();
+    const auto& Api = Platform::SystemFunctions::SystemFunctions();
     if (Api.AdjustWindowRectExForDpi && Api.AdjustWindowRectExForDpi(&R, Style, FALSE, ExStyle, UINT(PPI)))
         return;
     AdjustWindowRectEx(&R, Style, FALSE, ExStyle);
 }
 
 int SystemMetricForPPI(int Index, int PPI) {
-    const TWindowSystemApi& Api = WindowSystemApi();
+    const auto& Api = Platform::SystemFunctions::SystemFunctions();
     if (Api.GetSystemMetricsForDpi)
         return Api.GetSystemMetricsForDpi(Index, UINT(PPI));
     return GetSystemMetrics(Index);
 }
 
 NONCLIENTMETRICSW NonClientMetrics(int PPI) {
-    const TWindowSystemApi& Api = WindowSystemApi();
+    const auto& Api = Platform::SystemFunctions::SystemFunctions();
     NONCLIENTMETRICSW Metrics{};
     Metrics.cbSize = sizeof(Metrics);
     if (PPI > 0 && Api.SystemParametersInfoForDpi &&

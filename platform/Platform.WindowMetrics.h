@@ -1,37 +1,13 @@
 #pragma once
-// Frame and DPI metrics of top-level windows, and the optional system functions they rest on (composition, frame
-// extension, per-monitor DPI). The functions are looked up once, from the system folder only; every caller tests
-// its pointer and falls back to the older call.
+// Frame and DPI metrics of top-level windows. The optional system functions they rest on (composition, frame
+// extension, per-monitor DPI) come from the system-function table; each falls back to the older call where the
+// system lacks the newer one.
 
 #include <windows.h>
-
-#include <uxtheme.h>  // MARGINS; needs windows.h first
 
 #include "Platform.Graphics.h"
 
 namespace Platform::Forms {
-
-// System functions that not every Windows has.
-struct TWindowSystemApi {
-    using TDwmIsCompositionEnabled = HRESULT(WINAPI*)(BOOL*);
-    using TDwmExtendFrameIntoClientArea = HRESULT(WINAPI*)(HWND, const MARGINS*);
-    using TDwmDefWindowProc = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM, LRESULT*);
-    using TDwmGetWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
-    using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    using TGetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
-    using TSystemParametersInfoForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-    using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-
-    TDwmIsCompositionEnabled DwmIsCompositionEnabled = nullptr;
-    TDwmExtendFrameIntoClientArea DwmExtendFrameIntoClientArea = nullptr;
-    TDwmDefWindowProc DwmDefWindowProc = nullptr;
-    TDwmGetWindowAttribute DwmGetWindowAttribute = nullptr;
-    TAdjustWindowRectExForDpi AdjustWindowRectExForDpi = nullptr;
-    TGetSystemMetricsForDpi GetSystemMetricsForDpi = nullptr;
-    TSystemParametersInfoForDpi SystemParametersInfoForDpi = nullptr;
-    TGetDpiForMonitor GetDpiForMonitor = nullptr;
-};
-const TWindowSystemApi& WindowSystemApi();
 
 // Whether the system composes window frames (the glass frame and the system's caption buttons need it).
 bool CompositionEnabled();

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "Orvex.Accessibility.h"
 #include "Orvex.Graphics.h"
 #include "Orvex.ThemeManager.h"
-#include "Platform.ControlLifetime.h"
 #include "Platform.TypInfo.h"
 
 namespace Orvex::Controls {
@@ -668,12 +668,12 @@ void FXWindowsControl::Loaded() {
 // --- Platform overrides ----------------------------------------------------------------------------------------
 
 void FXWindowsControl::WndProc(TMessage& Message) {
-    Platform::Controls::TAliveGuard Guard(this);  // a handler of the message may free this control
     inherited::WndProc(Message);
-    if (!Guard.Alive() || Message.Msg < FXMessageFirst || Message.Msg > FXMessageLast)
+    if (Message.Msg < FXMessageFirst || Message.Msg > FXMessageLast)
         return;
-    // Every child hears the framework's messages, whatever an earlier one answered.
-    for (int I = 0; I < ControlCount() && Guard.Alive(); ++I)
+    // Every child hears the framework's messages, whatever an earlier one answered. By index on the live list: a
+    // handler may take a child out (a release only frees it once the message is done).
+    for (int I = 0; I < ControlCount(); ++I)
         Controls(I)->Perform(Message.Msg, Message.WParam, Message.LParam);
 }
 
@@ -757,19 +757,14 @@ void FXWindowsControl::WMNCHitTest(TMessage& Message) {
     inherited::WMNCHitTest(Message);
 }
 
-// The resize and move handlers may free the control.
 void FXWindowsControl::WMSize(TMessage& Message) {
-    Platform::Controls::TAliveGuard Guard(this);
     inherited::WMSize(Message);
-    if (Guard.Alive())
-        Sized();
+    Sized();
 }
 
 void FXWindowsControl::WMMove(TMessage& Message) {
-    Platform::Controls::TAliveGuard Guard(this);
     inherited::WMMove(Message);
-    if (Guard.Alive())
-        Moved();
+    Moved();
 }
 
 void FXWindowsControl::CMMouseEnter(TMessage& Message) {

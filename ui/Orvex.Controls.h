@@ -113,6 +113,27 @@ public:
     explicit FXWindowsControl(TComponent* AOwner);
     ~FXWindowsControl() override;
 
+    // --- Accessibility ----------------------------------------------------------------------------------
+    // What screen readers are told about the control: its accessible object (the answer to WM_GETOBJECT for
+    // OBJID_CLIENT) reports these. Concrete controls override what differs from the defaults. Roles and
+    // states are the system's ROLE_SYSTEM_* and STATE_SYSTEM_* values.
+    virtual std::wstring AccessibleName() { return Text(); }
+    virtual LONG AccessibleRole() { return 0x0A; }  // ROLE_SYSTEM_CLIENT
+    // Default: focusable and focused as the window is, unavailable when disabled, invisible when hidden.
+    virtual LONG AccessibleState();
+    virtual std::wstring AccessibleDefaultAction() { return {}; }
+    // Performs the default action (a button's press); false when there is none.
+    virtual bool AccessibleDoDefaultAction() { return false; }
+    // Items inside the control that have no window of their own (menu items, list items): their number,
+    // and each one's name, role and state by 1-based id.
+    virtual int AccessibleChildCount() { return 0; }
+    virtual std::wstring AccessibleChildName(int Id) { return {}; }
+    virtual LONG AccessibleChildRole(int Id) { return 0; }
+    virtual LONG AccessibleChildState(int Id) { return 0; }
+    // Raises a WinEvent (EVENT_OBJECT_FOCUS, NAMECHANGE, STATECHANGE, ...) for the control or one of its
+    // items, when the control has a window.
+    void NotifyAccessibleEvent(DWORD Event, LONG ChildId = 0);
+
     // --- Properties -----------------------------------------------------------------------------------
     bool Transparent() const noexcept { return FTransparent; }
     void SetTransparent(bool Value);

@@ -13,6 +13,7 @@
 #include "Orvex.Windows.DarkmodeApi.h"
 #include "Platform.Application.h"
 #include "Platform.Screen.h"
+#include "Platform.SystemFunctions.h"
 
 namespace Orvex::Forms {
 
@@ -60,7 +61,8 @@ FXFormSystemCalls& SystemCalls() {
 HRESULT SetWindowAttribute(HWND Window, DWORD Attribute, const void* Value, DWORD Size) {
     if (const auto& Hook = SystemCalls().SetWindowAttribute)
         return Hook(Window, Attribute, Value, Size);
-    return ::DwmSetWindowAttribute(Window, Attribute, Value, Size);
+    const auto SetAttribute = Platform::SystemFunctions::SystemFunctions().DwmSetWindowAttribute;
+    return SetAttribute ? SetAttribute(Window, Attribute, Value, Size) : E_NOTIMPL;
 }
 
 // The rectangle a window occupies now: the system's when it has a window (the object's bounds may still be
@@ -73,38 +75,6 @@ TRect WindowBounds(TWinControl* Control) {
     }
     return Control->BoundsRect();
 }
-
-// The application's preferred dark mode, set once at program start on the Windows 10 builds that have the export,
-// as the framework has always done before any window exists. (The design environment, which must not be switched,
-// does not exist on this platform.) The library stays loaded until the program ends.
-class FXAppDarkModeStartup {
-public:
-    FXAppDarkModeStartup() {
-        const Orvex::Utilities::TWindowsVersion Version = Orvex::Utilities::GetWindowsVersionInfo();
-        if (Version.Major != 10 || Version.Minor != 0 || Version.Build < 17763)
-            return;
-        FModule = ::LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (FModule == nullptr)
-            return;
-        // Ordinal 135: a mode value (1 = allow dark) from build 18362 on, a Boolean before.
-        using TSetAppMode = int(WINAPI*)(int);
-        const auto SetAppMode =
-            reinterpret_cast<TSetAppMode>(reinterpret_cast<void*>(::GetProcAddress(FModule, MAKEINTRESOURCEA(135))));
-        if (SetAppMode != nullptr)
-            SetAppMode(Version.Build > 18361 ? 1 : -1);
-    }
-    ~FXAppDarkModeStartup() {
-        if (FModule != nullptr)
-            ::FreeLibrary(FModule);
-    }
-    FXAppDarkModeStartup(const FXAppDarkModeStartup&) = delete;
-    FXAppDarkModeStartup& operator=(const FXAppDarkModeStartup&) = delete;
-
-private:
-    HMODULE FModule = nullptr;
-};
-
-const FXAppDarkModeStartup AppDarkModeStartup;
 
 }  // namespace
 
@@ -134,6 +104,15 @@ void ApplyTitleBarColors(TTitleBar& TitleBar, TColor Background, TColor Foregrou
 
 void SetFormSystemCalls(FXFormSystemCalls Calls) {
     SystemCalls() = std::move(Calls);
+}
+
+void InitializeForms() {
+    // Export 135 alone is enough here: the rest of the dark-mode set is not needed to let menus follow the system.
+    const Platform::SystemFunctions::TSystemFunctions& F = Platform::SystemFunctions::SystemFunctions();
+    if (F.SetPreferredAppMode)
+        F.SetPreferredAppMode(1);  // allow dark
+    else if (F.AllowDarkModeForApp)
+        F.AllowDarkModeForApp(-1);
 }
 
 // --- FXCustomForm ----------------------------------------------------------------------------------------------
@@ -183,9 +162,6 @@ FXCustomForm::FXCustomForm(TComponent* AOwner)
     Font().SetName(ThemeManager().FormFont());
     Font().SetHeight(ThemeManager().FormFontHeight());
 
-    if (!AlphaBlend() && AlphaBlendValue() == 255)
-        SetMicaEffect(true);
-
     // The overlay is a borderless black child window over the whole form; it is shown only while SmokeEffect is
     // on, and its alpha is what the smoke fade animates.
     Smoke = std::make_unique<TForm>(nullptr);
@@ -231,6 +207,10 @@ void FXCustomForm::EnsureFormInitialized() {
 }
 
 void FXCustomForm::InitForm() {
+    // Decided here, once the form's own settings are known: a form that blends itself keeps its alpha.
+    if (!AlphaBlend() && AlphaBlendValue() == 255)
+        SetMicaEffect(true);
+
     FTitlebarInitialized = false;
     if (Orvex::Utilities::GetWindowsVersion() >= 6) {
         FEnableTitlebar = true;
@@ -243,9 +223,11 @@ void FXCustomForm::InitForm() {
             TTlCtrl = Panel;
         }
         TTlCtrl->FreeNotification(this);
-        // Once the title bar is on, the platform sizes the panel to the strip: the height it was made with is the
-        // one the strip takes when the form is shown.
-        FTitleBarPanelHeight = TTlCtrl->Height();
+        // Once the title bar is on, the platform sizes the panel to the strip: the panel's own height becomes the
+        // strip's own, taken over when the form is shown. A height set on the title bar from here on (or before,
+        // with the system height off) is the one it keeps.
+        if (CustomTitleBar().SystemHeight())
+            CustomTitleBar().SetHeight(TTlCtrl->Height());
         if (CustomTitleBar().Control() == nullptr)
             CustomTitleBar().SetControl(TTlCtrl);
         TTlCtrl->SetVisible(!FDisableCustomTitlebar);
@@ -280,20 +262,22 @@ void FXCustomForm::DoShow() {
     TTitleBar& TitleBar = CustomTitleBar();
     TitleBar.SetEnabled(true);
     if (!FManualCustomTitleBar) {
+        // The strip keeps the height the title bar has now: the panel's, or one set since the form was made.
         TitleBar.SetSystemButtons(false);
         TitleBar.SetSystemColors(false);
         TitleBar.SetSystemHeight(false);
-        TitleBar.SetHeight(FTitleBarPanelHeight);
     }
     TitleBar.SetControl(TTlCtrl);
     FTitlebarInitialized = true;
     UpdateTheme(false);
 }
 
-void FXCustomForm::Activate() {
-    TForm::Activate();
-    // While dimmed, the form itself takes no input: the overlay holds the focus.
-    if (FSmokeEffect && Smoke != nullptr && Smoke->HandleAllocated() && Smoke->Visible())
+void FXCustomForm::WMActivate(TMessage& Message) {
+    TForm::WMActivate(Message);
+    // While dimmed, the form itself takes no input: the overlay holds the focus (after the platform gave it to the
+    // active control, which keeps its place for the time after the smoke).
+    if (LOWORD(Message.WParam) != WA_INACTIVE && FSmokeEffect && Smoke != nullptr && Smoke->HandleAllocated() &&
+        Smoke->Visible())
         ::SetFocus(Smoke->Handle());
 }
 
@@ -376,8 +360,14 @@ void FXCustomForm::SetSmokeEffect(bool Value) {
     });
     Fade.Start();
 
-    if (!Value)
-        Smoke->Hide();
+    if (Value)
+        return;
+    // Hiding the overlay while it holds the focus would leave the focus on the form's own window, where Enter and
+    // Space reach no control: it goes back to the control that had it before the smoke.
+    const bool OverlayHadFocus = Smoke->HandleAllocated() && ::GetFocus() == Smoke->Handle();
+    Smoke->Hide();
+    if (OverlayHadFocus && Active() && CanFocus())
+        SetFocus();
 }
 
 void FXCustomForm::SetCustomColors(const FXColorSets* Value) {
@@ -526,6 +516,9 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren) {
     // The fade lets pending messages run after each step: a close that frees the form waits until the update is
     // over.
     const Platform::Forms::TReleaseHold Hold(*this);
+    // A theme change that arrives while an earlier one fades (its steps let messages run) is the one that counts.
+    const unsigned Update = ++FThemeUpdates;
+    const auto Superseded = [this, Update] { return FThemeUpdates != Update; };
     bool Locked = LockDrawing();
     const int BackgroundKind =
         FBackground == FXBackgroundColor::Content ? ColorKindBackgroundInterior : ColorKindBackground;
@@ -539,8 +532,8 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren) {
     const TColor NewBackground = FDrawColors->BackGround();
     const TColor NewTitlebarBackground = FDrawTitlebarColors->BackGround();
 
-    // TEMPORARY: the framework's light and dark hint windows do not exist yet; until they do, the application
-    // keeps the platform's hint window class.
+    // The application keeps the platform's hint window class: the framework's light and dark tooltips are not
+    // built yet.
 
     if (UpdateChildren)
         UpdateChildComponents();
@@ -560,6 +553,8 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren) {
             Fade.SetStartValue(0);
             Fade.SetEndValue(ThemeFadeEnd);
             Fade.SetOnValue([&](int Value) {
+                if (Superseded())
+                    return;
                 const TColor WindowColor = ColorBlend(PreviousBackground, NewBackground, Value);
                 const TColor TitlebarColor = ColorBlend(PreviousTitlebarBackground, NewTitlebarBackground, Value);
                 if (WindowColor == Color())
@@ -580,6 +575,8 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren) {
             throw;
         }
         FFading = false;
+        if (Superseded())
+            return;  // the later update has put its colours in place and reported them
     }
     // The end state, also after a fade whose steps left something out (a foreground-only change has no step that
     // differs in the window colour).
@@ -616,6 +613,10 @@ void FXCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void FXCustomForm::WndProc(TMessage& Message) {
+    // The overlay holds the focus only while the smoke is on: the form never takes it for its active control.
+    if (Message.Msg == Platform::Controls::CM_FOCUSCHANGED && Smoke != nullptr &&
+        Message.LParam == reinterpret_cast<LPARAM>(static_cast<TWinControl*>(Smoke.get())))
+        return;
     TForm::WndProc(Message);
     if (Message.Msg >= FXMessageFirst && Message.Msg <= FXMessageLast)
         SendToChildControls(this, Message.Msg, Message.WParam, Message.LParam);

@@ -75,6 +75,11 @@ struct FXFormSystemCalls {
 };
 void SetFormSystemCalls(FXFormSystemCalls Calls);
 
+// The unit's start, after the theme manager's: lets the application's menus follow the system's dark mode on the
+// Windows 10 builds that have the uxtheme export for it (the system-function table's export 135). Nothing is undone
+// at the end: the library belongs to the table.
+void InitializeForms();
+
 using FXFormProcedure = TNotifyEvent;
 
 // A platform form that follows the theme manager.
@@ -179,7 +184,8 @@ protected:
     virtual void InitForm();
 
     void DoShow() override;
-    void Activate() override;
+    // While the smoke is on, activating the form gives the focus to the overlay.
+    void WMActivate(TMessage& Message) override;
     void CreateWnd() override;
     void AdjustClientRect(TRect& Rect) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -225,7 +231,6 @@ private:
     bool FTitlebarInitialized = false;
     bool FEnableTitlebar = false;
     TCustomTitleBarPanel* TTlCtrl = nullptr;  // not owned
-    int FTitleBarPanelHeight = 0;             // TTlCtrl's height before the platform placed it in the strip
     bool FDisableTitlebarAlign = false;
     bool FDisableCustomTitlebar = false;
     bool FManualCustomTitleBar = false;
@@ -235,6 +240,8 @@ private:
     uint8_t FPostMicaBlendValue = 255;
     bool FFormInitialized = false;
     bool FFading = false;
+    // Counts the theme updates: a fade that sees another update begin during its steps leaves the end to it.
+    unsigned FThemeUpdates = 0;
     bool FRegionSet = false;
     std::unique_ptr<TForm> Smoke;  // owned; a child window of this form
 };

@@ -122,21 +122,7 @@ bool IsFrameworkPopupMenu(const TObject* Object) {
 
 // --- The global ------------------------------------------------------------------------------------------------
 
-FXThemeManager* GThemeManager = nullptr;  // constant-initialised: usable before any other static is built
-
-// The unit's initialisation and finalisation: the manager exists before the program's main block runs (so that
-// the system's appearance is read, application dark mode is switched and escaping exceptions are reported from the
-// start, and so that it is made on the main thread), and goes at the program's end.
-struct TUnitLifetime {
-    TUnitLifetime() {
-        try {
-            ThemeManager();
-        } catch (...) {
-            // Nothing may escape a static initialiser; the first use tries again.
-        }
-    }
-    ~TUnitLifetime() { FreeThemeManager(); }
-} UnitLifetime;
+FXThemeManager* GThemeManager = nullptr;
 
 }  // namespace
 
@@ -153,6 +139,14 @@ FXThemeManager& ThemeManager() {
 
 void FreeThemeManager() {
     delete std::exchange(GThemeManager, nullptr);
+}
+
+void InitializeThemeManager() {
+    ThemeManager();
+}
+
+void FinalizeThemeManager() {
+    FreeThemeManager();
 }
 
 bool ThemeManagerAssigned() {

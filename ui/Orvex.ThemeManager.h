@@ -190,10 +190,16 @@ private:
     std::vector<IFXComponent*> FListeners;  // not owned
 };
 
-// The program's one theme manager, created when this unit is initialised (on the main thread, before the
-// program's main block) and kept until FreeThemeManager or the end of the program; after FreeThemeManager the
-// next call creates a new one. Inside namespaces of the framework, name it with
-// `using Orvex::ThemeManager::ThemeManager;` (a using-declaration, so that it hides the namespace of that name).
+// The unit's start: creates the theme manager, which reads the system's appearance, switches application dark mode
+// to match it and from then on reports the exceptions that escape to the application. Called by the program's
+// entry on the main thread before its main block, after the dark-mode units; nothing happens when it exists.
+void InitializeThemeManager();
+// The unit's end: FreeThemeManager.
+void FinalizeThemeManager();
+// The program's one theme manager, created by InitializeThemeManager (or by the first call when there is none yet)
+// and kept until FreeThemeManager; after FreeThemeManager the next call creates a new one. Inside namespaces of the
+// framework, name it with `using Orvex::ThemeManager::ThemeManager;` (a using-declaration, so that it hides the
+// namespace of that name).
 FXThemeManager& ThemeManager();
 // Frees the theme manager (its timer stops, the exception handler is removed); the next ThemeManager() creates a
 // new one. For the end of the program and for tests.

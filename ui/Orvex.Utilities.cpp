@@ -107,24 +107,7 @@ int GetScrollAmount(int WheelDelta, int PageSize, int FixedStep) {
 }
 
 TWindowsVersion GetWindowsVersionInfo() {
-    // The version functions of kernel32 answer what the manifest claims; ntdll's answers what runs.
-    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
-    static const TWindowsVersion Version = [] {
-        TWindowsVersion Result;
-        OSVERSIONINFOW Info{};
-        Info.dwOSVersionInfoSize = sizeof(Info);
-        const HMODULE NtDll = ::GetModuleHandleW(L"ntdll.dll");
-        const auto RtlGetVersion = NtDll ? reinterpret_cast<TRtlGetVersion>(
-                                               reinterpret_cast<void (*)()>(::GetProcAddress(NtDll, "RtlGetVersion")))
-                                         : nullptr;
-        if (RtlGetVersion != nullptr && RtlGetVersion(&Info) == 0) {
-            Result.Major = Info.dwMajorVersion;
-            Result.Minor = Info.dwMinorVersion;
-            Result.Build = Info.dwBuildNumber;
-        }
-        return Result;
-    }();
-    return Version;
+    return Platform::SystemFunctions::WindowsVersion();
 }
 
 float GetWindowsVersion() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform.Graphics.h"
+#include "Platform.SystemFunctions.h"
 
 namespace Orvex::Utilities {
 
@@ -46,12 +47,9 @@ int GetScrollAmount(int WheelDelta, int PageSize, int FixedStep = 0);
 // The same with the lines given (what GetScrollAmount reads from the system).
 int ScrollAmountForLines(int WheelDelta, int PageSize, int FixedStep, int WheelLines);
 
-// The true version of the running system, whatever the program's manifest says.
-struct TWindowsVersion {
-    uint32_t Major = 0;
-    uint32_t Minor = 0;
-    uint32_t Build = 0;
-};
+// The true version of the running system, whatever the program's manifest says (the system-function table's one
+// query).
+using TWindowsVersion = Platform::SystemFunctions::TWindowsVersion;
 TWindowsVersion GetWindowsVersionInfo();
 // Major + Minor / 10: 10.0 on Windows 10 and 11, 6.1 on Windows 7.
 float GetWindowsVersion();

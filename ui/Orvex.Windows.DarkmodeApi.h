@@ -6,13 +6,17 @@
 
 namespace Orvex::Windows::DarkmodeApi {
 
-// Set up on first use of this unit: only on Windows 10.0 from build 17763 on, uxtheme.dll loaded from the system
-// folder only, the exports resolved by ordinal. When those needed (104, 132, 133, 135, 137) are all there, dark
-// mode is supported: application dark mode is switched on and the colour policy refreshed (the theme manager then
-// sets the mode that matches its theme). The general library's twin is set up first, so that the two never
-// undo each other's setting.
+// The unit's start, after the general library's (Tav::Windows::ThemeApi, so that the two never undo each other's
+// setting) and before the theme manager, which then sets the mode that matches its theme. When dark mode is
+// supported, switches application dark mode on and refreshes the colour policy; later calls do nothing until
+// FinalizeDarkModeApi.
+void InitializeDarkModeApi();
+// The unit's end: nothing is switched back (the library belongs to the system-function table).
+void FinalizeDarkModeApi();
+// Whether the exports needed (104, 132, 133, 135, 137) are all there: only on Windows 10.0 from build 17763 on,
+// with uxtheme.dll from the system folder (see Platform::SystemFunctions).
 bool DarkModeSupported();
-// The uxtheme.dll this unit loaded (null when none): for checking where it came from.
+// The uxtheme.dll the exports come from (null when none): for checking where it came from.
 HMODULE UxThemeModule();
 
 // Every switch below does nothing and returns false when dark mode is not supported.

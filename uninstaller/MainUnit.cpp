@@ -72,7 +72,6 @@ void DeleteShortcut(const std::wstring& Folder) {
 // to its copy: "<process id>|<its executable>".
 constexpr const wchar_t* HandOverVariable = L"TAV_UNINSTALLER_HANDOVER";
 
-
 struct TFileIdentity {
     DWORD Volume = 0;
     ULONGLONG Index = 0;

@@ -2,8 +2,8 @@
 #include "InstallerShared.h"
 #include "MainUnit.h"
 
+#include "Orvex.Startup.h"
 #include "Platform.Forms.h"
-#include "Platform.Imaging.h"
 #include "Platform.SysUtils.h"
 #include "Tav.Console.h"
 #include "Tav.SysUtils.h"
@@ -28,7 +28,11 @@ void ReportUnhandledException(const std::exception& error) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int exitCode = 1;
     try {
+        // Before the main block, the units start in the order they depend on each other: the framework (the theme
+        // manager reading the system's appearance, the window system's dark mode), then the language.
+        Orvex::Startup::InitializeFramework();
         MainUnit::InitializeLanguages();
+        // The main block.
         Platform::Forms::Application().Initialize();
         MainUnit::RunningAsAdmin = Tav::Windows::IsAdministrator();
         MainUnit::LoadAppInfo();
@@ -45,7 +49,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     // The relocated program deletes or restores its file however the run ended.
     InstallerShared::RunExitActions(exitCode);
+    // The units end in the reverse order.
     MainUnit::FinalizeUnit();
-    Platform::Imaging::GdiPlusSession::Shutdown();
+    Orvex::Startup::FinalizeFramework();
     return exitCode;
 }

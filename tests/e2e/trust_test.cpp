@@ -4,14 +4,12 @@
 // folder, a run started from inside the install folder (also when its file cannot move), arguments that
 // must survive being passed on, a second uninstall at the same time and a running application.
 #include "E2E.h"
+#include "KnownFolders.h"
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
 
 #include <gtest/gtest.h>
-
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include <functional>
 
@@ -22,21 +20,13 @@ using Platform::SysUtils::DirectoryExists;
 using Platform::SysUtils::FileExists;
 using Platform::SysUtils::ForceDirectories;
 using Platform::SysUtils::IncludeTrailingPathDelimiter;
+using TestSupport::KnownFolder;
 
 const std::vector<const wchar_t*> AllItems = {L"uninstall-key",       L"install-folder", L"data-folder",
                                               L"desktop-shortcut",    L"start-menu-shortcut",
                                               L"identity-key",        L"identity-icon"};
 const std::vector<std::string> SuccessLines = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
 constexpr DWORD SelfDeleteTimeoutMs = 15000;
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-        result = path;
-    ::CoTaskMemFree(path);
-    return result;
-}
 
 // Writes "InstallLocation" of the installation's uninstall key with any type.
 void SetLocationValue(const InstallLayout& layout, DWORD type, const void* data, DWORD size) {

@@ -32,6 +32,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Mutator.h"
 #include "Orvex.Classes.h"
 #include "Platform.Graphics.h"
 #include "Platform.Imaging.h"
@@ -52,9 +53,9 @@ enum class TKind { Archive, Picture, PictureList, StoredPicture, Unknown };
 
 TKind KindOf(const std::wstring& Extension) {
     static const std::map<std::wstring, TKind> Kinds = {
-        {L".zip", TKind::Archive},      {L".png", TKind::Picture},        {L".gif", TKind::Picture},
-        {L".jpg", TKind::Picture},      {L".bmp", TKind::Picture},        {L".ico", TKind::Picture},
-        {L".plist", TKind::PictureList}, {L".bin", TKind::PictureList},   {L".stored", TKind::StoredPicture},
+        {L".zip", TKind::Archive},       {L".png", TKind::Picture},     {L".gif", TKind::Picture},
+        {L".jpg", TKind::Picture},       {L".bmp", TKind::Picture},     {L".ico", TKind::Picture},
+        {L".plist", TKind::PictureList}, {L".bin", TKind::PictureList}, {L".stored", TKind::StoredPicture},
     };
     const auto It = Kinds.find(Extension);
     return It == Kinds.end() ? TKind::Unknown : It->second;
@@ -77,7 +78,7 @@ struct TRun {
     std::atomic<uint64_t> Started{0};  // tick count when the input began, 0 while idle
     wchar_t Extension[16] = L".bin";
     uint64_t HangMs = 10000;
-    uint64_t MemoryCeiling = uint64_t(1536) << 20;
+    uint64_t MemoryCeiling = uint64_t(1024) << 20;
     std::atomic<bool> Stop{false};
 };
 TRun Run;
@@ -386,96 +387,6 @@ bool RunTargets(TKind Kind, const std::wstring& Extension, const std::vector<uin
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Mutations: byte-level changes that hit length and size fields often, since the seeds are small.
-
-class TMutator {
-public:
-    explicit TMutator(uint64_t Seed) : FRandom(Seed) {}
-
-    size_t Below(size_t N) { return N ? size_t(FRandom() % N) : 0; }
-
-    std::vector<uint8_t> Mutate(const std::vector<uint8_t>& Source, const std::vector<uint8_t>& Other) {
-        std::vector<uint8_t> B = Source;
-        const size_t Steps = 1 + Below(4);
-        for (size_t s = 0; s < Steps; ++s)
-            MutateOnce(B, Other);
-        if (B.size() > MaxSize)
-            B.resize(MaxSize);
-        return B;
-    }
-
-private:
-    static constexpr size_t MaxSize = 1 << 20;
-
-    void Put(std::vector<uint8_t>& B, size_t At, uint32_t Value, size_t Width, bool BigEndian) {
-        for (size_t i = 0; i < Width && At + i < B.size(); ++i)
-            B[At + i] = uint8_t(Value >> (8 * (BigEndian ? Width - 1 - i : i)));
-    }
-
-    void MutateOnce(std::vector<uint8_t>& B, const std::vector<uint8_t>& Other) {
-        static const uint32_t Interesting[] = {0,          1,          2,          7,          8,
-                                               0x7F,       0x80,       0xFF,       0x100,      0x7FFF,
-                                               0x8000,     0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000,
-                                               0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFF00, 4096,       65535 * 2};
-        if (B.empty()) {
-            B.push_back(uint8_t(FRandom()));
-            return;
-        }
-        const size_t At = Below(B.size());
-        switch (Below(10)) {
-            case 0:  // flip bits
-                B[At] ^= uint8_t(1u << Below(8));
-                break;
-            case 1:  // a random byte
-                B[At] = uint8_t(FRandom());
-                break;
-            case 2:
-            case 3: {  // an interesting 16- or 32-bit value, either byte order
-                uint32_t Value = Interesting[Below(std::size(Interesting))];
-                if (Below(4) == 0)
-                    Value = uint32_t(B.size() + Below(16)) - 8;
-                Put(B, At, Value, Below(2) ? 4 : 2, Below(2) != 0);
-                break;
-            }
-            case 4:  // add to a byte
-                B[At] = uint8_t(B[At] + int(Below(33)) - 16);
-                break;
-            case 5:  // cut short
-                B.resize(At);
-                break;
-            case 6: {  // remove a block
-                const size_t Length = std::min(B.size() - At, 1 + Below(32));
-                B.erase(B.begin() + ptrdiff_t(At), B.begin() + ptrdiff_t(At + Length));
-                break;
-            }
-            case 7: {  // duplicate a block
-                const size_t Length = std::min(B.size() - At, 1 + Below(64));
-                const std::vector<uint8_t> Block(B.begin() + ptrdiff_t(At), B.begin() + ptrdiff_t(At + Length));
-                B.insert(B.begin() + ptrdiff_t(Below(B.size() + 1)), Block.begin(), Block.end());
-                break;
-            }
-            case 8: {  // insert random bytes
-                std::vector<uint8_t> Block(1 + Below(16));
-                for (uint8_t& Byte : Block)
-                    Byte = uint8_t(FRandom());
-                B.insert(B.begin() + ptrdiff_t(At), Block.begin(), Block.end());
-                break;
-            }
-            case 9: {  // splice: this input's start with another input's end
-                if (Other.empty())
-                    break;
-                const size_t From = Below(Other.size());
-                B.resize(At);
-                B.insert(B.end(), Other.begin() + ptrdiff_t(From), Other.end());
-                break;
-            }
-        }
-    }
-
-    std::mt19937_64 FRandom;
-};
-
-// ---------------------------------------------------------------------------------------------------------------
 std::vector<TSeed> LoadFolder(const std::wstring& Folder) {
     std::vector<TSeed> Seeds;
     std::error_code Error;
@@ -565,7 +476,9 @@ int wmain(int argc, wchar_t** argv) {
     });
     HANDLE Dog = ::CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
     const auto Start = std::chrono::steady_clock::now();
-    const auto Elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(); };
+    const auto Elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    };
 
     if (!Replay.empty()) {
         for (const std::wstring& File : Replay) {
@@ -590,9 +503,12 @@ int wmain(int argc, wchar_t** argv) {
         for (const TSeed& Seed : Seeds)
             if (!RunTargets(Seed.Kind, Seed.Extension, Seed.Bytes))
                 Finding(Seed.Name, "a valid seed is refused");
+        // The regression cases once as they are (refused or not, nothing else may happen), then as seeds too.
         if (!CasesFolder.empty())
-            for (TSeed& Case : LoadFolder(CasesFolder))
+            for (TSeed& Case : LoadFolder(CasesFolder)) {
+                RunTargets(Case.Kind, Case.Extension, Case.Bytes);
                 Seeds.push_back(std::move(Case));
+            }
         char Line[256];
         std::snprintf(Line, sizeof(Line), "fuzz: %zu seeds, %.0f s, random seed %llu, memory ceiling %llu MB\n",
                       Seeds.size(), Seconds, static_cast<unsigned long long>(RandomSeed),
@@ -616,7 +532,7 @@ int wmain(int argc, wchar_t** argv) {
         for (auto& Entry : Pools)
             Order.push_back(&Entry.second);
         constexpr size_t PoolLimit = 300;
-        TMutator Mutator(RandomSeed);
+        FuzzSupport::TMutator Mutator(RandomSeed);
         for (size_t Round = 0; Elapsed() < Seconds; ++Round) {
             TPool& Pool = *Order[Round % Order.size()];
             const TSeed& Base = Pool.Inputs[Mutator.Below(Pool.Inputs.size())];

@@ -350,7 +350,7 @@ TEST_F(ControlsTest, AnchorsKeepTheDistanceToTheClientEdgesAlsoForCustomAlignedC
         }
 }
 
-TEST_F(ControlsTest, AControlFreedByItsOwnResizeEventIsLeftAlone) {
+TEST_F(ControlsTest, AControlReleasedByItsOwnResizeEventFinishesTheResizeAndGoesAfterwards) {
     auto Host = ShownHost();
     TWinControl Windowless(nullptr);  // a parent without a window: its windowed children have none either
     Windowless.SetBounds(0, 0, 200, 100);
@@ -365,18 +365,20 @@ TEST_F(ControlsTest, AControlFreedByItsOwnResizeEventIsLeftAlone) {
     auto* LonePane = new TPane(nullptr, Colors::clYellow, Bounds(10, 10, 40, 40));
     LonePane->Destroyed = &LonePaneGone;
     LonePane->SetParent(&Windowless);
-    for (TControl* C : {static_cast<TControl*>(Box), static_cast<TControl*>(Pane), static_cast<TControl*>(LonePane)})
-        C->SetOnResize([](TObject* Sender) { delete Sender; });
-
-    Box->SetWidth(50);
-    EXPECT_TRUE(BoxGone);
-    Pane->SetWidth(50);
-    EXPECT_TRUE(PaneGone);
-    LonePane->SetWidth(50);
-    EXPECT_TRUE(LonePaneGone);
+    const std::vector<TControl*> Released{Box, Pane, LonePane};
+    for (TControl* C : Released) {
+        C->SetOnResize([](TObject* Sender) { static_cast<TControl*>(Sender)->Release(); });
+        C->SetWidth(50);
+    }
+    // Each resize went on to its end with the control there; the controls wait for the loop.
+    EXPECT_FALSE(BoxGone || PaneGone || LonePaneGone);
+    for (TControl* C : Released) {
+        EXPECT_EQ(C->Width(), 50);
+        EXPECT_TRUE(C->Releasing());
+    }
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return BoxGone && PaneGone && LonePaneGone; }, Patience));
     EXPECT_EQ(Host->ControlCount(), 0);
     EXPECT_EQ(Windowless.ControlCount(), 0);
-    Pump();
 }
 
 // --- Windows -----------------------------------------------------------------------------------------------------
@@ -761,24 +763,46 @@ TEST_F(ControlsTest, AWindowDestroyedFromOutsideIsForgottenAndMadeAgain) {
     EXPECT_EQ(TWinControl::FindControl(NewPane), Pane);
 }
 
-TEST_F(ControlsTest, AControlMayFreeItselfOrItsParentFromItsOwnEvents) {
+TEST_F(ControlsTest, AClickHandlerReleasesItsButtonItsParentAndASiblingOnARealMessageLoop) {
     auto Host = ShownHost();
-    auto* Box = new TBox(nullptr, Colors::clRed, Bounds(10, 10, 40, 40));
-    Box->SetParent(Host.get());
-    bool BoxGone = false;
-    Box->Destroyed = &BoxGone;
-    Box->SetOnClick([Box](TObject*) { delete Box; });
-    Click(Host->Handle(), 20, 20);
-    EXPECT_TRUE(BoxGone);
-    EXPECT_EQ(Host->ControlCount(), 0);
+    bool ParentGone = false, ButtonGone = false, SiblingGone = false, KeptGone = false;
+    auto* Parent = new TPane(nullptr, Colors::clYellow, Bounds(10, 10, 200, 120));
+    Parent->Destroyed = &ParentGone;
+    Parent->SetParent(Host.get());
+    auto* Button = new TPane(nullptr, Colors::clRed, Bounds(10, 10, 60, 30));
+    Button->Destroyed = &ButtonGone;
+    Button->SetParent(Parent);
+    auto* Sibling = new TBox(nullptr, Colors::clBlue, Bounds(80, 10, 40, 30));
+    Sibling->Destroyed = &SiblingGone;
+    Sibling->SetParent(Parent);
+    auto* Kept = new TBox(nullptr, Colors::clLime, Bounds(220, 10, 40, 30));  // beside the parent, not released
+    Kept->Destroyed = &KeptGone;
+    Kept->SetParent(Host.get());
 
-    auto* Pane = new TPane(nullptr, Colors::clYellow, Bounds(10, 10, 40, 40));
-    Pane->SetParent(Host.get());
-    THost* Raw = Host.release();
-    HWND Wnd = Raw->Handle();
-    Pane->SetOnClick([Raw](TObject*) { delete Raw; });
-    Click(Pane->Handle(), 5, 5);
-    EXPECT_FALSE(IsWindow(Wnd));
+    std::vector<std::string> Seen;
+    Button->SetOnClick([&](TObject*) {
+        Sibling->Release();
+        Parent->Release();  // and with it the button
+        Button->Release();
+        EXPECT_FALSE(ParentGone || ButtonGone || SiblingGone) << "freed while the handler runs";
+        Seen.push_back("click, sibling " + std::to_string(Sibling->Width()));
+    });
+    // The release of the button goes on after the click: the button is still there for its own mouse-up event.
+    Button->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) {
+        Seen.push_back(ButtonGone ? "up after the button went" : "up");
+    });
+    const HWND ParentWindow = Parent->Handle();
+    // Input as the system delivers it: posted to the button's window, dispatched by the loop.
+    PostMessageW(Button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(Button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return ParentGone && ButtonGone && SiblingGone; }, Patience));
+    EXPECT_EQ(Seen, (std::vector<std::string>{"click, sibling 40", "up"}));
+    EXPECT_FALSE(IsWindow(ParentWindow));
+    EXPECT_FALSE(KeptGone);
+    ASSERT_EQ(Host->ControlCount(), 1);
+    EXPECT_EQ(Host->Controls(0), Kept);
+    Pump();  // the host's own messages still work
+    EXPECT_TRUE(IsWindow(Host->Handle()));
 }
 
 TEST_F(ControlsTest, ExceptionsStayInsideTheWindowProcedure) {

@@ -534,15 +534,6 @@ TEST(IsSafeFolderToRemove, SeesTheSameFoldersThroughAnotherDriveLetter) {
 
 namespace {
 
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-        result = path;
-    ::CoTaskMemFree(path);
-    return result;
-}
-
 // The gate's list comes from the system, not from a list of our own: it names the folders this prefix's
 // system knows, and the test prints them so that a reader sees what was found.
 TEST(FolderGate, ProtectsWhatTheSystemKnowsEveryProfileAndWhatTheRunAdds) {
@@ -556,12 +547,12 @@ TEST(FolderGate, ProtectsWhatTheSystemKnowsEveryProfileAndWhatTheRunAdds) {
                 return true;
         return false;
     };
-    const std::wstring profile = KnownFolderPath(FOLDERID_Profile);
+    const std::wstring profile = KnownFolder(FOLDERID_Profile);
     const std::wstring profiles = Platform::SysUtils::ExtractFileDir(profile);
     for (REFKNOWNFOLDERID id : {FOLDERID_Profile, FOLDERID_SavedGames, FOLDERID_Favorites, FOLDERID_Links,
                                 FOLDERID_SendTo, FOLDERID_Contacts, FOLDERID_PublicMusic, FOLDERID_RoamingAppData})
-        EXPECT_TRUE(has(KnownFolderPath(id))) << Platform::SysUtils::WideToUtf8(KnownFolderPath(id));
-    EXPECT_TRUE(has(KnownFolderPath(FOLDERID_LocalAppData) + L"\\Programs"));
+        EXPECT_TRUE(has(KnownFolder(id))) << Platform::SysUtils::WideToUtf8(KnownFolder(id));
+    EXPECT_TRUE(has(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs"));
     EXPECT_TRUE(has(profiles));
     EXPECT_GT(paths.size(), 40u);  // far more than a hand-written list would hold
 

@@ -1,4 +1,5 @@
-// Pictures in their file formats (PNG, GIF, JPEG, icons) and TPicture, on images made by the tests themselves.
+// Pictures in their file formats (PNG, GIF, JPEG, icons) and TPicture, on images made by the tests themselves and
+// on the malformed files that fuzzing found (tests/fuzz/cases).
 #include <gtest/gtest.h>
 
 #include <windows.h>

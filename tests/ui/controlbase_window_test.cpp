@@ -315,6 +315,28 @@ TEST_F(ControlBaseWindow, MouseMessagesDriveTheInteractionStateAndRepaint) {
     EXPECT_GE(Probe->Paints, Before + 4);
 }
 
+TEST_F(ControlBaseWindow, AControlReleasedByItsClickFinishesTheClickThenGoesWithItsParent) {
+    TWinContainer* Box = Add<TWinContainer>(clBlue, 10, 10, 100, 80, false);
+    TWinProbe* Probe = Add<TWinProbe>(clRed, 5, 5, 40, 30, false, Box);
+    Probe->SetOnClick([&](TObject*) {
+        Probe->Release();
+        Box->Release();
+    });
+    const HWND Window = Probe->Handle();
+    SendMessageW(Window, WM_MOUSEMOVE, 0, ClientPoint(5, 5));
+    SendMessageW(Window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(5, 5));
+    const int Paints = Probe->Paints;
+    SendMessageW(Window, WM_LBUTTONUP, 0, ClientPoint(5, 5));
+    // The release of the button ran to its end on the control: back to hover, repainted.
+    EXPECT_EQ(Probe->InteractionState(), FXControlState::Hover);
+    EXPECT_GT(Probe->Paints, Paints);
+    EXPECT_TRUE(Probe->Releasing());
+    EXPECT_TRUE(Box->Releasing());
+    Pump();
+    EXPECT_FALSE(IsWindow(Window));
+    EXPECT_EQ(Form->ControlCount(), 0);
+}
+
 TEST_F(ControlBaseWindow, DisablingResetsTheStateAndReloadsTheColours) {
     TWinProbe* Probe = Add<TWinProbe>(clRed, 10, 10, 40, 30, false);
     Probe->SetInteractionState(FXControlState::Hover);

@@ -114,6 +114,32 @@ protected:
     }
 };
 
+// A form that blends itself: its own alpha setting is made after the framework's constructor has run.
+class BlendedForm : public FXForm {
+public:
+    explicit BlendedForm(TComponent* AOwner) : FXForm(AOwner) {
+        SetAlphaBlend(true);
+        SetAlphaBlendValue(200);
+    }
+};
+
+// A control that asks for the theme to be switched when a posted message reaches it.
+class ThemeSwitcher : public Platform::Controls::TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    static constexpr UINT SwitchMessage = WM_APP + 7;
+    std::function<void()> OnSwitch;
+
+protected:
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == SwitchMessage && OnSwitch) {
+            OnSwitch();
+            return;
+        }
+        TCustomControl::WndProc(Message);
+    }
+};
+
 // A dialog whose modal run ends by an exception (its close check fails).
 class FailingDialog : public FXDialogForm {
 public:
@@ -212,6 +238,33 @@ TEST_F(FormsTest, ShownFormTakesOverItsTitleBarPanelAtThePanelsHeight) {
     EXPECT_EQ(TitleBar.BackgroundColor(), Expected.BackgroundColor);
     EXPECT_EQ(TitleBar.ButtonHoverBackgroundColor(), Expected.ButtonHoverBackgroundColor);
     EXPECT_EQ(TitleBar.InactiveForegroundColor(), Expected.InactiveForegroundColor);
+}
+
+TEST_F(FormsTest, AFormThatBlendsItselfKeepsItsAlphaAndGetsNoMica) {
+    auto Form = MakeForm<BlendedForm>();
+    EXPECT_FALSE(Form->MicaEffect());
+    EXPECT_TRUE(Form->AlphaBlend());
+    EXPECT_EQ(Form->AlphaBlendValue(), 200);
+    Form->Show();
+    EXPECT_EQ(Form->AlphaBlendValue(), 200) << "showing leaves the form's own alpha";
+}
+
+TEST_F(FormsTest, ATitleBarHeightSetAfterTheFormWasMadeIsTheOneItShows) {
+    // As a dialog sets its title bar up once the form exists: with the system height turned off or not.
+    for (const bool SystemHeightOff : {true, false}) {
+        SCOPED_TRACE(SystemHeightOff ? "system height off" : "system height left on");
+        auto Form = MakeForm<FXForm>();
+        Form->SetBorderStyle(TFormBorderStyle::bsSingle);
+        if (SystemHeightOff)
+            Form->CustomTitleBar().SetSystemHeight(false);
+        Form->CustomTitleBar().SetHeight(35);
+        Form->Show();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Form->Handle()) != FALSE; }));
+        EXPECT_FALSE(Form->CustomTitleBar().SystemHeight());
+        EXPECT_EQ(Form->CustomTitleBar().Height(), 35);
+        EXPECT_EQ(Form->GetTitlebarHeight(), 35);
+        EXPECT_EQ(Form->TitleBarPanel()->Height(), 35);
+    }
 }
 
 TEST_F(FormsTest, FormWithoutPanelGetsAFrameworkPanelAndManualTitleBarKeepsTheSystemSettings) {
@@ -339,6 +392,37 @@ TEST_F(FormsTest, ModalDialogDimsItsFrameworkParentOnlyWhileItRuns) {
     EXPECT_EQ(DialogBounds.top, P.top + (P.bottom - P.top - 200) / 2);
 }
 
+TEST_F(FormsTest, TheFocusGoesBackToItsControlAfterASmokeDimmedDialog) {
+    auto Parent = ShowForm<PanelForm>();
+    std::vector<WORD> Keys;
+    Parent->Content->SetOnKeyDown([&](TObject*, WORD& Key, Platform::Controls::TShiftState) { Keys.push_back(Key); });
+    Parent->SetActiveControl(Parent->Content);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == Parent->Content->Handle(); }));
+
+    auto* Dialog = new FXDialogForm(Parent.get());
+    Dialog->SetBounds(0, 0, 300, 200);
+    bool ActivatedUnderSmoke = false;
+    TTimer End(nullptr);
+    End.SetInterval(50);
+    End.SetOnTimer([&](TObject*) {
+        End.SetEnabled(false);
+        Dialog->SetModalResult(mrOk);
+    });
+    // The parent is activated again while the smoke is still on: the overlay takes the focus meanwhile.
+    Parent->SetOnActivate([&](TObject*) { ActivatedUnderSmoke = ActivatedUnderSmoke || Parent->SmokeEffect(); });
+    EXPECT_EQ(Dialog->ShowModal(), mrOk);
+    ASSERT_FALSE(Parent->SmokeEffect());
+
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == Parent->Content->Handle(); }))
+        << "focus on " << GetFocus() << " (the form is " << Parent->Handle() << ")";
+    EXPECT_EQ(Parent->ActiveControl(), Parent->Content);
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_SPACE, 1);
+    PumpUntil([&] { return Keys.size() >= 2; });
+    EXPECT_EQ(Keys, (std::vector<WORD>{VK_RETURN, VK_SPACE}));
+    EXPECT_TRUE(ActivatedUnderSmoke) << "the parent was not activated under the smoke: the case was not reached";
+}
+
 TEST_F(FormsTest, ModalDialogThatRaisesStillLiftsTheSmoke) {
     auto Parent = ShowForm<PanelForm>();
     auto* Dialog = new FailingDialog(Parent.get());
@@ -437,6 +521,35 @@ TEST_F(FormsTest, ThemeFadeBlendsThroughIntermediateColoursAndEndsOnTheNewOne) {
     const bool Intermediate = std::any_of(
         Seen.begin(), Seen.end(), [](TColor C) { return C != DefaultLightBackground && C != DefaultDarkBackground; });
     EXPECT_TRUE(Intermediate) << "the children saw the form in a blended colour";
+}
+
+TEST_F(FormsTest, AThemeChangeDuringAThemeFadeHasTheLastWord) {
+    auto Form = ShowForm<PanelForm>();
+    Form->SetAllowThemeChangeAnimation(true);
+    auto* Switcher = new ThemeSwitcher(Form.get());
+    Switcher->SetBounds(0, 0, 1, 1);
+    Switcher->SetParent(Form.get());
+    bool Fading = false;
+    bool SwitchedDuringFade = false;
+    Switcher->OnSwitch = [&] {
+        SwitchedDuringFade = Fading;
+        ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
+    };
+    // The dark theme's fade lets the queue run after its first step: the switch back to light arrives there.
+    PostMessageW(Switcher->Handle(), ThemeSwitcher::SwitchMessage, 0, 0);
+    Fading = true;
+    ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceDark);
+    Fading = false;
+    ASSERT_TRUE(SwitchedDuringFade);
+
+    EXPECT_FALSE(ThemeManager().DarkTheme());
+    EXPECT_EQ(Form->Color(), DefaultLightBackground);
+    EXPECT_EQ(Form->DrawColors().BackGround(), DefaultLightBackground);
+    EXPECT_EQ(Form->Font().Color(), DefaultLightForeground);
+    const auto Light = GetTitleBarColors(DefaultLightBackground, DefaultLightForeground);
+    EXPECT_EQ(Form->CustomTitleBar().BackgroundColor(), Light.BackgroundColor);
+    PumpFor(100);
+    EXPECT_EQ(Form->Color(), DefaultLightBackground) << "nothing of the older fade comes after";
 }
 
 TEST_F(FormsTest, BackgroundKindAndCustomColoursChooseTheWindowColour) {
