@@ -106,7 +106,9 @@ bool sysconsole::ConsoleCalled() {
     return AssumedConsole || IsConsoleShellName(GetParentProcessName());
 }
 
-void sysconsole::AssumeConsoleCalled(bool Value) { AssumedConsole = Value; }
+void sysconsole::AssumeConsoleCalled(bool Value) {
+    AssumedConsole = Value;
+}
 
 bool sysconsole::OutputRedirected() {
     const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -116,7 +118,9 @@ bool sysconsole::OutputRedirected() {
     return type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
 }
 
-bool sysconsole::HasOutput() { return OutputRedirected() || ConsoleCalled(); }
+bool sysconsole::HasOutput() {
+    return OutputRedirected() || ConsoleCalled();
+}
 
 bool sysconsole::Connect(bool force) {
     if (Connected)

@@ -168,11 +168,11 @@ DWORD RemoveEntry(const std::wstring& extended, DWORD attributes, bool folder) {
 struct TFolderListing {
     std::wstring Path;  // extended-length
     DWORD Attributes = 0;
-    UniqueFile Pin;                 // see PinFolder; the listing reads through it
-    std::vector<ULONGLONG> Batch;   // the directory records of the last read, as aligned as the system wants
-    size_t BatchBytes = 0;          // how much of Batch they fill
-    size_t NextRecord = 0;          // byte offset of the next record to hand out
-    bool Started = false;           // the first read restarts the listing
+    UniqueFile Pin;                // see PinFolder; the listing reads through it
+    std::vector<ULONGLONG> Batch;  // the directory records of the last read, as aligned as the system wants
+    size_t BatchBytes = 0;         // how much of Batch they fill
+    size_t NextRecord = 0;         // byte offset of the next record to hand out
+    bool Started = false;          // the first read restarts the listing
     bool Ended = false;
     DWORD ListError = ERROR_SUCCESS;
     bool KeepFolder = false;  // something below it stays
@@ -286,8 +286,8 @@ void ListRemaining(const std::wstring& extendedRoot, std::vector<std::wstring>& 
         const std::wstring folder = std::move(folders.back());
         folders.pop_back();
         WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &found,
-                                                 FindExSearchNameMatch, nullptr, 0);
+        const HANDLE search =
+            ::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
         if (search == INVALID_HANDLE_VALUE)
             continue;
         bool empty = true;
@@ -580,7 +580,8 @@ void AddProfileFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
         wchar_t name[256];
         for (DWORD index = 0;; ++index) {
             DWORD length = DWORD(std::size(name));
-            const LSTATUS status = ::RegEnumKeyExW(list.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            const LSTATUS status =
+                ::RegEnumKeyExW(list.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_NO_MORE_ITEMS)
                 break;
             if (status != ERROR_SUCCESS)
@@ -601,8 +602,8 @@ void AddProfileFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
     AddProtected(folders, root, false);
     const std::wstring pattern = ExtendedFromFull(WithoutTrailingSeparators(FullPathName(root))) + L"\\*";
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories,
-                                             nullptr, 0);
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {

@@ -66,9 +66,9 @@ private:
     struct TIdentity {
         DWORD Volume = 0;
         ULONGLONG Index = 0;
-        bool Itself = false;        // the protected folder itself, not a folder that contains it
+        bool Itself = false;  // the protected folder itself, not a folder that contains it
         bool GuardsInside = false;
-        size_t Folder = 0;          // index into FFolders
+        size_t Folder = 0;  // index into FFolders
     };
     void AddIdentities(size_t Index);
     bool CheckAgainstProtected(const std::wstring& folder, std::wstring& reason) const;

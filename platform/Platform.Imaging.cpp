@@ -814,8 +814,8 @@ void TIcon::LoadFromStream(Streams::TStream& Stream) {
     // Best first. The system may still refuse an image that is sound (a PNG of a kind it does not turn into an
     // icon); a smaller one then serves.
     for (const PictureFormats::TIconImage& Image : Images) {
-        HICON Icon = ::CreateIconFromResourceEx(&Bytes[Image.Offset], DWORD(Image.Size), TRUE, 0x00030000,
-                                                Image.Width, Image.Height, LR_DEFAULTCOLOR);
+        HICON Icon = ::CreateIconFromResourceEx(&Bytes[Image.Offset], DWORD(Image.Size), TRUE, 0x00030000, Image.Width,
+                                                Image.Height, LR_DEFAULTCOLOR);
         if (Icon) {
             Adopt(Icon, std::move(Bytes));
             Changed();

@@ -40,8 +40,12 @@ const std::vector<std::wstring>& Params() {
     return over ? *over : SystemParams();
 }
 
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
-wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c; }
+wchar_t LowerAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c;
+}
+wchar_t UpperAscii(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c;
+}
 
 size_t Find(const std::wstring& text, const std::wstring& what, size_t from, bool ignoreCase) {
     if (!ignoreCase)
@@ -53,7 +57,9 @@ size_t Find(const std::wstring& text, const std::wstring& what, size_t from, boo
     return it == text.end() ? std::wstring::npos : size_t(it - text.begin());
 }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 size_t LastSeparator(const std::wstring& fileName) {
     const size_t pos = fileName.find_last_of(L"\\/:");
@@ -92,9 +98,9 @@ Exception::Exception(std::wstring message) : FMessage(std::move(message)), FWhat
 
 std::wstring SysErrorMessage(DWORD errorCode) {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        errorCode, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, errorCode, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
     if (buffer)
         ::LocalFree(buffer);
@@ -105,14 +111,18 @@ std::wstring SysErrorMessage(DWORD errorCode) {
     return text;
 }
 
-void RaiseLastOSError() { RaiseLastOSError(::GetLastError()); }
+void RaiseLastOSError() {
+    RaiseLastOSError(::GetLastError());
+}
 
 void RaiseLastOSError(DWORD errorCode) {
     throw EOSError(L"System Error.  Code: " + std::to_wstring(errorCode) + L".\r\n" + SysErrorMessage(errorCode),
                    errorCode);
 }
 
-int ParamCount() { return int(Params().size()) - 1; }
+int ParamCount() {
+    return int(Params().size()) - 1;
+}
 
 std::wstring ParamStr(int index) {
     const auto& params = Params();
@@ -121,7 +131,9 @@ std::wstring ParamStr(int index) {
     return params[size_t(index)];
 }
 
-void OverrideParams(std::optional<std::vector<std::wstring>> params) { ParamsOverride() = std::move(params); }
+void OverrideParams(std::optional<std::vector<std::wstring>> params) {
+    ParamsOverride() = std::move(params);
+}
 
 int32_t StrToInt(const std::wstring& text) {
     int32_t value = 0;
@@ -153,7 +165,9 @@ bool TryStrToUInt(const std::wstring& text, uint32_t& value) {
     return true;
 }
 
-std::wstring IntToStr(int64_t value) { return std::to_wstring(value); }
+std::wstring IntToStr(int64_t value) {
+    return std::to_wstring(value);
+}
 
 std::wstring LowerCaseAscii(std::wstring text) {
     for (auto& c : text)
@@ -167,7 +181,9 @@ std::wstring UpperCaseAscii(std::wstring text) {
     return text;
 }
 
-bool SameTextAscii(const std::wstring& a, const std::wstring& b) { return LowerCaseAscii(a) == LowerCaseAscii(b); }
+bool SameTextAscii(const std::wstring& a, const std::wstring& b) {
+    return LowerCaseAscii(a) == LowerCaseAscii(b);
+}
 
 std::wstring AnsiLowerCase(const std::wstring& text) {
     if (text.empty())
@@ -183,7 +199,9 @@ std::wstring AnsiLowerCase(const std::wstring& text) {
     return result;
 }
 
-std::wstring StringReplaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to,
+std::wstring StringReplaceAll(const std::wstring& text,
+                              const std::wstring& from,
+                              const std::wstring& to,
                               bool ignoreCase) {
     if (from.empty())
         return text;
@@ -200,7 +218,9 @@ std::wstring StringReplaceAll(const std::wstring& text, const std::wstring& from
     return result;
 }
 
-std::wstring StringReplaceFirst(const std::wstring& text, const std::wstring& from, const std::wstring& to,
+std::wstring StringReplaceFirst(const std::wstring& text,
+                                const std::wstring& from,
+                                const std::wstring& to,
                                 bool ignoreCase) {
     if (from.empty())
         return text;

@@ -73,10 +73,14 @@ bool SameTextAscii(const std::wstring& a, const std::wstring& b);
 std::wstring AnsiLowerCase(const std::wstring& text);
 
 // Every occurrence of `from` replaced by `to`; `ignoreCase` compares ASCII letters without case.
-std::wstring StringReplaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to,
+std::wstring StringReplaceAll(const std::wstring& text,
+                              const std::wstring& from,
+                              const std::wstring& to,
                               bool ignoreCase = false);
 // The first occurrence only.
-std::wstring StringReplaceFirst(const std::wstring& text, const std::wstring& from, const std::wstring& to,
+std::wstring StringReplaceFirst(const std::wstring& text,
+                                const std::wstring& from,
+                                const std::wstring& to,
                                 bool ignoreCase = false);
 
 // File names ("\" and "/" both separate).
@@ -88,9 +92,9 @@ std::wstring ExtractFileName(const std::wstring& fileName);
 std::wstring ExtractFileExt(const std::wstring& fileName);  // with the dot, "" when none
 std::wstring ChangeFileExt(const std::wstring& fileName, const std::wstring& extension);
 
-bool FileExists(const std::wstring& fileName);       // an existing file, not a folder
-bool DirectoryExists(const std::wstring& folder);    // an existing folder
-bool ForceDirectories(const std::wstring& folder);   // creates missing parents; true when it exists after
+bool FileExists(const std::wstring& fileName);         // an existing file, not a folder
+bool DirectoryExists(const std::wstring& folder);      // an existing folder
+bool ForceDirectories(const std::wstring& folder);     // creates missing parents; true when it exists after
 std::wstring GetModuleName(HMODULE module = nullptr);  // full path of a module (of the program by default)
 std::wstring GetEnvironmentVariableText(const std::wstring& name);  // "" when undefined
 

@@ -260,6 +260,11 @@ V CheckedOrdinal(const std::wstring& PropName, int64_t Value) {
     if constexpr (std::is_same_v<V, bool>) {
         return Value != 0;
     } else {
+        // A 32-bit property travels as a 32-bit integer: an unsigned one (a colour with its high byte set,
+        // such as a system colour) comes back as the negative number of the same bits.
+        if constexpr (std::is_unsigned_v<V> && sizeof(V) == sizeof(int32_t))
+            if (Value < 0 && Value >= INT32_MIN)
+                return V(uint32_t(int32_t(Value)));
         if (!std::in_range<V>(Value))
             RaiseRange(PropName, Value);
         return V(Value);

@@ -410,8 +410,8 @@ void FXIntAnim::DoStepValue() {
         // the run started.
         TObject* Target = nullptr;
         const TPropInfo* Info = nullptr;
-        if (Component() && !Component()->IsDestroying() &&
-            FindPropPath(Component(), PropertyName(), Target, Info) && Info && KindIn(ValueKinds, Info->Kind()))
+        if (Component() && !Component()->IsDestroying() && FindPropPath(Component(), PropertyName(), Target, Info) &&
+            Info && KindIn(ValueKinds, Info->Kind()))
             Info->SetOrd(Target, Value);
     });
 }

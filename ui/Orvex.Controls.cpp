@@ -668,7 +668,14 @@ void FXWindowsControl::Loaded() {
 // --- Platform overrides ----------------------------------------------------------------------------------------
 
 void FXWindowsControl::WndProc(TMessage& Message) {
+    // Assistive technology asks the window what it is: the control's accessible object answers.
+    if (Orvex::Accessibility::HandleAccessibilityMessage(*this, Message))
+        return;
+    // The window is taken before the handlers run, since one of them may free the control.
+    const HWND Focused = Message.Msg == WM_SETFOCUS ? Handle() : nullptr;
     inherited::WndProc(Message);
+    if (Focused)
+        ::NotifyWinEvent(EVENT_OBJECT_FOCUS, Focused, OBJID_CLIENT, CHILDID_SELF);
     if (Message.Msg < FXMessageFirst || Message.Msg > FXMessageLast)
         return;
     // Every child hears the framework's messages, whatever an earlier one answered. By index on the live list: a

@@ -13,15 +13,17 @@
 
 namespace InstallerShared {
 
+using Platform::UITypes::TModalResult;
 using Platform::UITypes::TMsgDlgBtn;
 using Platform::UITypes::TMsgDlgButtons;
-using Platform::UITypes::TModalResult;
 
 namespace {
 constexpr const wchar_t* UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 }
 
-std::wstring UninstallKeyPath(const std::wstring& Name) { return UninstallRoot + Name; }
+std::wstring UninstallKeyPath(const std::wstring& Name) {
+    return UninstallRoot + Name;
+}
 
 TPreviousInstall GetPreviousInstall(const std::wstring& Name, TInstallSupport Support) {
     TPreviousInstall result;
@@ -41,7 +43,8 @@ TPreviousInstall GetPreviousInstall(const std::wstring& Name, TInstallSupport Su
     if (registry.GetValueExists(key, L"InstallLocation")) {
         using Tav::Registry::TRegDataType;
         result.InstallPathType = registry.GetValueType(key, L"InstallLocation");
-        if (result.InstallPathType == TRegDataType::rdString || result.InstallPathType == TRegDataType::rdExpandString) {
+        if (result.InstallPathType == TRegDataType::rdString ||
+            result.InstallPathType == TRegDataType::rdExpandString) {
             result.InstallPath = registry.GetStringValue(key, L"InstallLocation");
             // A value stored for expansion means what it expands to.
             if (result.InstallPathType == TRegDataType::rdExpandString)
@@ -76,12 +79,18 @@ TModalResult ShowDialog(const std::wstring& Title, const std::wstring& Text, TMs
         parent = nullptr;
     const int answer = ::MessageBoxW(parent, Text.c_str(), Title.c_str(), type | MB_SETFOREGROUND);
     switch (answer) {
-        case IDOK: return Platform::UITypes::mrOk;
-        case IDCANCEL: return Platform::UITypes::mrCancel;
-        case IDYES: return Platform::UITypes::mrYes;
-        case IDNO: return Platform::UITypes::mrNo;
-        case IDRETRY: return Platform::UITypes::mrRetry;
-        default: return Platform::UITypes::mrNone;
+        case IDOK:
+            return Platform::UITypes::mrOk;
+        case IDCANCEL:
+            return Platform::UITypes::mrCancel;
+        case IDYES:
+            return Platform::UITypes::mrYes;
+        case IDNO:
+            return Platform::UITypes::mrNo;
+        case IDRETRY:
+            return Platform::UITypes::mrRetry;
+        default:
+            return Platform::UITypes::mrNone;
     }
 }
 
@@ -90,8 +99,10 @@ TSystemCalls& SystemCalls() {
     return calls;
 }
 
-DWORD TSystemCalls::RunChildAndWait(const std::wstring& FileName, const std::wstring& Parameters,
-                                    const std::wstring& Directory, const std::wstring& EnvironmentName,
+DWORD TSystemCalls::RunChildAndWait(const std::wstring& FileName,
+                                    const std::wstring& Parameters,
+                                    const std::wstring& Directory,
+                                    const std::wstring& EnvironmentName,
                                     const std::wstring& EnvironmentValue) {
     std::wstring commandLine = L"\"" + FileName + L"\" " + Parameters;
     STARTUPINFOW startup{};
@@ -116,8 +127,8 @@ DWORD TSystemCalls::RunChildAndWait(const std::wstring& FileName, const std::wst
     const bool hadValue = ::GetEnvironmentVariableW(EnvironmentName.c_str(), nullptr, 0) != 0;
     ::SetEnvironmentVariableW(EnvironmentName.c_str(), EnvironmentValue.c_str());
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(FileName.c_str(), commandLine.data(), nullptr, nullptr, inherit ? TRUE : FALSE,
-                                          CREATE_UNICODE_ENVIRONMENT, nullptr,
+    const BOOL started = ::CreateProcessW(FileName.c_str(), commandLine.data(), nullptr, nullptr,
+                                          inherit ? TRUE : FALSE, CREATE_UNICODE_ENVIRONMENT, nullptr,
                                           Directory.empty() ? nullptr : Directory.c_str(), &startup, &process);
     if (!hadValue)
         ::SetEnvironmentVariableW(EnvironmentName.c_str(), nullptr);
@@ -152,9 +163,13 @@ std::wstring SelfExecutable() {
     return stored.empty() ? Platform::SysUtils::ParamStr(0) : stored;
 }
 
-void SetSelfExecutable(const std::wstring& FileName) { SelfExecutableStore() = FileName; }
+void SetSelfExecutable(const std::wstring& FileName) {
+    SelfExecutableStore() = FileName;
+}
 
-void SetExitAction(std::function<void(int ExitCode, bool Restarting)> Action) { ExitAction() = std::move(Action); }
+void SetExitAction(std::function<void(int ExitCode, bool Restarting)> Action) {
+    ExitAction() = std::move(Action);
+}
 
 void RunExitActions(int ExitCode, bool Restarting) {
     // Taken out first: an action runs once, also when it ends the process or raises.
@@ -194,7 +209,9 @@ bool TUninstallLock::Acquire(const std::wstring& Hive, const std::wstring& Key) 
     return false;
 }
 
-bool TUninstallLock::Held() { return UninstallMutex != nullptr; }
+bool TUninstallLock::Held() {
+    return UninstallMutex != nullptr;
+}
 
 void TUninstallLock::Release() {
     if (!UninstallMutex)
@@ -235,8 +252,7 @@ void ErrorAndHalt(const std::wstring& Text, int ExitCode) {
     if (Tav::Console::sysconsole::HasOutput())
         Tav::Console::sysconsole::QuickOutput(Text);
     else if (!Tav::SysUtils::HasParameter(L"silent"))  // a silent run never waits for someone to click
-        ShowDialog(Tav::Languages::AppLocalizations::Global::Lang(L"error", L"DIALOGS"), Text,
-                   {TMsgDlgBtn::mbOK});
+        ShowDialog(Tav::Languages::AppLocalizations::Global::Lang(L"error", L"DIALOGS"), Text, {TMsgDlgBtn::mbOK});
     HaltProgram(ExitCode);
 }
 

@@ -41,29 +41,40 @@ TPreviousInstall GetPreviousInstall(const std::wstring& Name, TInstallSupport Su
 void GetUninstallKey(std::wstring& Key, std::wstring& Hive, const std::wstring& Name, bool UserInstall);
 
 // A modal message; parented to the main window when it is visible.
-Platform::UITypes::TModalResult ShowDialog(const std::wstring& Title, const std::wstring& Text,
+Platform::UITypes::TModalResult ShowDialog(const std::wstring& Title,
+                                           const std::wstring& Text,
                                            Platform::UITypes::TMsgDlgButtons Buttons);
 
 // The system calls through which the program starts other programs, waits and ends. Tests replace them
 // to observe restarts without starting or ending anything.
 struct TSystemCalls {
-    std::function<void(const std::wstring& FileName, bool ShowWindow, const std::wstring& Parameters, bool AsAdmin,
+    std::function<void(const std::wstring& FileName,
+                       bool ShowWindow,
+                       const std::wstring& Parameters,
+                       bool AsAdmin,
                        const std::wstring& Directory)>
         ShellRun = Tav::Windows::ShellRun;
     std::function<void(unsigned Milliseconds)> Sleep = [](unsigned ms) { ::Sleep(ms); };
     std::function<void(int ExitCode)> Halt = [](int code) { Platform::SysUtils::Halt(code); };
     // Renames a file within its volume (a running program's own file may be renamed this way); false, with
     // the system's error as the last error, when it cannot.
-    std::function<bool(const std::wstring& From, const std::wstring& To)> MoveFile =
-        [](const std::wstring& from, const std::wstring& to) { return ::MoveFileExW(from.c_str(), to.c_str(), 0) != 0; };
+    std::function<bool(const std::wstring& From, const std::wstring& To)> MoveFile = [](const std::wstring& from,
+                                                                                        const std::wstring& to) {
+        return ::MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
+    };
     // Starts a program with this process's standard handles and one more environment variable, waits for it
     // and returns its exit code; DWORD(-1) when it cannot be started.
-    std::function<DWORD(const std::wstring& FileName, const std::wstring& Parameters, const std::wstring& Directory,
-                        const std::wstring& EnvironmentName, const std::wstring& EnvironmentValue)>
+    std::function<DWORD(const std::wstring& FileName,
+                        const std::wstring& Parameters,
+                        const std::wstring& Directory,
+                        const std::wstring& EnvironmentName,
+                        const std::wstring& EnvironmentValue)>
         RunAndWait = RunChildAndWait;
 
-    static DWORD RunChildAndWait(const std::wstring& FileName, const std::wstring& Parameters,
-                                 const std::wstring& Directory, const std::wstring& EnvironmentName,
+    static DWORD RunChildAndWait(const std::wstring& FileName,
+                                 const std::wstring& Parameters,
+                                 const std::wstring& Directory,
+                                 const std::wstring& EnvironmentName,
                                  const std::wstring& EnvironmentValue);
 };
 TSystemCalls& SystemCalls();

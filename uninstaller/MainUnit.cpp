@@ -132,15 +132,24 @@ bool IsFullyQualified(const std::wstring& Path) {
 std::wstring TypeName(Tav::Registry::TRegDataType Type) {
     using Tav::Registry::TRegDataType;
     switch (Type) {
-        case TRegDataType::rdInteger: return L"REG_DWORD";
-        case TRegDataType::rdIntegerBE: return L"REG_DWORD_BIG_ENDIAN";
-        case TRegDataType::rdInt64: return L"REG_QWORD";
-        case TRegDataType::rdBinary: return L"REG_BINARY";
-        case TRegDataType::rdMultiString: return L"REG_MULTI_SZ";
-        case TRegDataType::rdLink: return L"REG_LINK";
-        case TRegDataType::rdExpandString: return L"REG_EXPAND_SZ";
-        case TRegDataType::rdString: return L"REG_SZ";
-        default: return L"an unknown type";
+        case TRegDataType::rdInteger:
+            return L"REG_DWORD";
+        case TRegDataType::rdIntegerBE:
+            return L"REG_DWORD_BIG_ENDIAN";
+        case TRegDataType::rdInt64:
+            return L"REG_QWORD";
+        case TRegDataType::rdBinary:
+            return L"REG_BINARY";
+        case TRegDataType::rdMultiString:
+            return L"REG_MULTI_SZ";
+        case TRegDataType::rdLink:
+            return L"REG_LINK";
+        case TRegDataType::rdExpandString:
+            return L"REG_EXPAND_SZ";
+        case TRegDataType::rdString:
+            return L"REG_SZ";
+        default:
+            return L"an unknown type";
     }
 }
 
@@ -221,7 +230,8 @@ void UninstallStep2() {
             UninstallError = true;
             return;
         }
-        if (decision.InstallFolder == TFolderVerdict::Remove && !RemoveFolder(AppInfo.InstallPath, AppInfo.ExeLocation)) {
+        if (decision.InstallFolder == TFolderVerdict::Remove &&
+            !RemoveFolder(AppInfo.InstallPath, AppInfo.ExeLocation)) {
             UninstallError = true;
             return;
         }
@@ -628,10 +638,17 @@ TReadiness CheckReadiness() {
 
 void DoUninstallStep(int32_t Step) {
     switch (Step) {
-        case 1: UninstallStep1(); break;
-        case 2: UninstallStep2(); break;
-        case 3: UninstallStep3(); break;
-        default: break;
+        case 1:
+            UninstallStep1();
+            break;
+        case 2:
+            UninstallStep2();
+            break;
+        case 3:
+            UninstallStep3();
+            break;
+        default:
+            break;
     }
 }
 
@@ -642,7 +659,9 @@ bool IsAppRunning() {
     return InstallerShared::FindRunningProcess(AppInfo.ExeOfPath, RunningProcess);
 }
 
-int CurrentExitCode() { return UninstallSuccess ? 0 : 1; }
+int CurrentExitCode() {
+    return UninstallSuccess ? 0 : 1;
+}
 
 void ExitUninstaller() {
     Exiting = true;
@@ -672,8 +691,7 @@ void InitializeLanguages() {
         const std::wstring value = Tav::SysUtils::GetParameterValue(L"language");
         if (value.size() >= 2) {
             const TLanguageISO639 chosen = LanguageCodeToLanguage(StringToLanguageCode(value));
-            if (chosen != TLanguageISO639::ISO_xx &&
-                TArrayUtils<TLanguageISO639>::Contains(chosen, AvailableLanguages))
+            if (chosen != TLanguageISO639::ISO_xx && TArrayUtils<TLanguageISO639>::Contains(chosen, AvailableLanguages))
                 language = chosen;
         }
     }
@@ -688,9 +706,9 @@ void FillAppInfo(const std::wstring& InstallPath, bool UserInstall, Tav::Registr
     AppInfo.AppName = InstallerConfig::AppName;
     AppInfo.InstallPath = InstallPath;
     AppInfo.AppDataPath = Tav::Windows::ExpandPath(InstallerConfig::AppDataPath);
-    AppInfo.ExeLocation = (InstallPath.empty() ? InstallPath : Platform::SysUtils::IncludeTrailingPathDelimiter(
-                                                                   InstallPath)) +
-                          InstallerConfig::AppExecutable;
+    AppInfo.ExeLocation =
+        (InstallPath.empty() ? InstallPath : Platform::SysUtils::IncludeTrailingPathDelimiter(InstallPath)) +
+        InstallerConfig::AppExecutable;
     AppInfo.CanBeRun = InstallerConfig::CanBeRun;
     AppInfo.AppModelID = InstallerConfig::AppModelID;
     AppInfo.AppModelUninstallUnregister = InstallerConfig::AppModelUninstallUnregister;

@@ -97,7 +97,8 @@ void InitializeLanguages();
 void LoadAppInfo();
 
 // Fills AppInfo from a lookup result (the part of LoadAppInfo after the lookup); forgets an earlier decision.
-void FillAppInfo(const std::wstring& InstallPath, bool UserInstall,
+void FillAppInfo(const std::wstring& InstallPath,
+                 bool UserInstall,
                  Tav::Registry::TRegDataType LocationType = Tav::Registry::TRegDataType::rdString);
 
 // Writes one line to the console that started the program; nothing without one.

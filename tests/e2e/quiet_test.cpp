@@ -42,9 +42,8 @@ TEST_F(QuietRun, NothingInstalledEndsWithTenWithoutAMessageBox) {
     const RunResult run = RunWithoutConsole(L"-silent");
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 10u);
-    EXPECT_EQ(SplitOutputLines(run.Output),
-              std::vector<std::string>{Utf8(LocalizedText(DefaultProgramLanguage(), L"noversioninstalled_text",
-                                                          L"DIALOGS"))});
+    EXPECT_EQ(SplitOutputLines(run.Output), std::vector<std::string>{Utf8(LocalizedText(
+                                                DefaultProgramLanguage(), L"noversioninstalled_text", L"DIALOGS"))});
     EXPECT_EQ(RunWithoutAnyOutput(L"-silent"), 10u);
 }
 

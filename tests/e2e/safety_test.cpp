@@ -32,9 +32,8 @@ void SetInstallLocation(const InstallLayout& layout, const std::wstring& value) 
 
 // Opens a file so that nobody can delete it while the object lives (this process is not the uninstaller).
 Platform::Handles::UniqueFile HoldFile(const std::wstring& fileName) {
-    return Platform::Handles::UniqueFile(::CreateFileW(fileName.c_str(), GENERIC_READ,
-                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                                       0, nullptr));
+    return Platform::Handles::UniqueFile(::CreateFileW(
+        fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 class UnsafeUninstall : public InstallationTest {};
@@ -43,8 +42,8 @@ TEST_F(UnsafeUninstall, ManyFilesLeftAreListedUpToTwentyAndThenCounted) {
     const InstallLayout layout = CreateInstallation({});
     std::vector<Platform::Handles::UniqueFile> held;
     for (int i = 0; i < 23; ++i) {
-        const std::wstring file = IncludeTrailingPathDelimiter(layout.InstallDir) + L"held" + std::to_wstring(i) +
-                                  L".dat";
+        const std::wstring file =
+            IncludeTrailingPathDelimiter(layout.InstallDir) + L"held" + std::to_wstring(i) + L".dat";
         WriteTextFile(file, "in use\r\n");
         held.push_back(HoldFile(file));
         ASSERT_TRUE(held.back()) << Utf8(file);
@@ -86,8 +85,8 @@ TEST_F(UnsafeUninstall, AShortcutThatCannotBeDeletedIsReportedAndTheOtherStepsSt
         // Both folders go; the record stays for a second run, and so does the identity, which step 1 would
         // have removed after the shortcut.
         EXPECT_EQ(DescribeInstallation(layout),
-                  ExpectedState(layout, {L"uninstall-key", L"desktop-shortcut", L"start-menu-shortcut",
-                                         L"identity-key", L"identity-icon"}));
+                  ExpectedState(layout, {L"uninstall-key", L"desktop-shortcut", L"start-menu-shortcut", L"identity-key",
+                                         L"identity-icon"}));
     }
     const RunResult retry = RunUninstallerFromCmd(L"-silent");
     EXPECT_EQ(retry.ExitCode, 0u);
@@ -100,8 +99,8 @@ TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFol
     WriteTextFile(locked, "in use\r\n");
     {
         // Held by this test (another program, not the application: a running application stops the run).
-        const Platform::Handles::UniqueFile held(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr,
-                                                               OPEN_EXISTING, 0, nullptr));
+        const Platform::Handles::UniqueFile held(
+            ::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held) << Utf8(locked);
 
         const RunResult run = RunUninstallerFromCmd(L"-silent");
@@ -110,8 +109,7 @@ TEST_F(UnsafeUninstall, AFileHeldOpenStaysAndIsReportedAndEverythingElseOfTheFol
         EXPECT_EQ(SplitOutputLines(run.Output),
                   (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Not removed: " + Utf8(locked),
                                             "<!> Error: an error occured"}));
-        EXPECT_EQ(FilesBelow(layout.InstallDir),
-                  (std::vector<std::wstring>{L"PebblenoteDesktop.exe", L"locked.dat"}));
+        EXPECT_EQ(FilesBelow(layout.InstallDir), (std::vector<std::wstring>{L"PebblenoteDesktop.exe", L"locked.dat"}));
         // A failed install folder keeps the data folder and the record, so the uninstall can be retried;
         // shortcuts and identity are gone.
         EXPECT_EQ(DescribeInstallation(layout),

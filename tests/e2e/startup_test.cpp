@@ -11,7 +11,9 @@ namespace {
 
 using namespace TestSupport;
 
-std::string Utf8(const std::wstring& text) { return Platform::SysUtils::WideToUtf8(text); }
+std::string Utf8(const std::wstring& text) {
+    return Platform::SysUtils::WideToUtf8(text);
+}
 
 class NothingInstalled : public ::testing::Test {
 protected:

@@ -22,9 +22,9 @@ using Platform::SysUtils::ForceDirectories;
 using Platform::SysUtils::IncludeTrailingPathDelimiter;
 using TestSupport::KnownFolder;
 
-const std::vector<const wchar_t*> AllItems = {L"uninstall-key",       L"install-folder", L"data-folder",
-                                              L"desktop-shortcut",    L"start-menu-shortcut",
-                                              L"identity-key",        L"identity-icon"};
+const std::vector<const wchar_t*> AllItems = {L"uninstall-key",    L"install-folder",      L"data-folder",
+                                              L"desktop-shortcut", L"start-menu-shortcut", L"identity-key",
+                                              L"identity-icon"};
 const std::vector<std::string> SuccessLines = {"", "(!) Uninstall type: silent", "(!) Successfully uninstalled!"};
 constexpr DWORD SelfDeleteTimeoutMs = 15000;
 
@@ -224,7 +224,8 @@ TEST_F(TrustedRemoval, ARelocatedRunWithALockedFileReportsToItsCallerAndKeepsIts
     EXPECT_EQ(SplitOutputLines(run.Output),
               (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Not removed: " + Utf8(locked),
                                         "<!> Error: an error occured"}));
-    EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
+    EXPECT_EQ(DescribeInstallation(layout),
+              ExpectedState(layout, {L"uninstall-key", L"install-folder", L"data-folder"}));
     // The record stays, and so does the uninstaller it needs for a second try.
     EXPECT_TRUE(FileExists(inside));
     EXPECT_FALSE(FileExists(RelocatedCopyPath()));
@@ -283,10 +284,10 @@ TEST_F(TrustedRemoval, AShortSpellingOfTheInstallLocationIsTheSameFolder) {
 // arguments must arrive unchanged, and the caller still sees the copy's lines and exit code.
 TEST_F(TrustedRemoval, ArgumentsSurviveTheHandOverToACopyUnchanged) {
     const wchar_t* const hostile[] = {
-        L"\"a\\\"b c\"",          // a quote inside a quoted argument
+        L"\"a\\\"b c\"",                // a quote inside a quoted argument
         L"\"C:\\dir with space\\\\\"",  // a trailing backslash before the closing quote
-        L"\"\"",                  // an empty argument
-        L"x\\\\\\\"y",            // backslashes before an escaped quote
+        L"\"\"",                        // an empty argument
+        L"x\\\\\\\"y",                  // backslashes before an escaped quote
     };
     for (const wchar_t* argument : hostile) {
         SCOPED_TRACE(Utf8(argument));
@@ -324,9 +325,9 @@ TEST_F(TrustedRemoval, ASecondUninstallAtTheSameTimeTouchesNothing) {
     const RunResult run = RunUninstallerFromCmd(L"-silent");
 
     EXPECT_EQ(run.ExitCode, 1u);
-    EXPECT_EQ(SplitOutputLines(run.Output),
-              (std::vector<std::string>{"", "(!) Uninstall type: silent", "<!> Another uninstall of Pebblenote is running",
-                                        "<!> Error: an error occured"}));
+    EXPECT_EQ(SplitOutputLines(run.Output), (std::vector<std::string>{"", "(!) Uninstall type: silent",
+                                                                      "<!> Another uninstall of Pebblenote is running",
+                                                                      "<!> Error: an error occured"}));
     EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, AllItems));
 }
 
@@ -338,12 +339,12 @@ TEST_F(TrustedRemoval, ARunningApplicationStopsTheSilentRunBeforeItStarts) {
     const RunResult run = RunUninstallerFromCmd(L"-silent");
 
     EXPECT_EQ(run.ExitCode, 1u);
-    EXPECT_EQ(SplitOutputLines(run.Output),
-              (std::vector<std::string>{"", "(!) Uninstall type: silent",
-                                        "<!> Pebblenote is running (PebblenoteDesktop.exe, process " +
-                                            std::to_string(application.Pid()) +
-                                            "): close it and run the uninstaller again",
-                                        "<!> Error: an error occured"}));
+    EXPECT_EQ(
+        SplitOutputLines(run.Output),
+        (std::vector<std::string>{"", "(!) Uninstall type: silent",
+                                  "<!> Pebblenote is running (PebblenoteDesktop.exe, process " +
+                                      std::to_string(application.Pid()) + "): close it and run the uninstaller again",
+                                  "<!> Error: an error occured"}));
     EXPECT_EQ(DescribeInstallation(layout), ExpectedState(layout, AllItems));
     application.Kill();
 }

@@ -79,7 +79,7 @@ TEST_F(Parameters, GetParametersLineQuotesArgumentsWithABlank) {
         {{L"-silent"}, L"-silent"},
         {{L"-start", L"C:\\My Folder", L"/silent"}, L"-start \"C:\\My Folder\" -silent"},
         {{L"a \"b"}, L"\"a \\\"b\""},  // an inner quote is escaped
-        {{L""}, L"\"\""},               // an empty argument is kept
+        {{L""}, L"\"\""},              // an empty argument is kept
         {{L"-language", L"de", L"-force"}, L"-language de -force"},
     };
     for (const auto& [arguments, expected] : cases) {
@@ -90,8 +90,13 @@ TEST_F(Parameters, GetParametersLineQuotesArgumentsWithABlank) {
 
 TEST_F(Parameters, GetParametersLineSurvivesTheSystemsSplittingForARestart) {
     const std::vector<std::wstring> arguments = {
-        L"/start", L"C:\\My Folder\\", L"-x", L"D:\\a b\\\\", L"C:\\plain\\", L"a\\\"b c", L"\"", L"",
-        L"tab\there", L"\\\\server\\share name\\\"", L"x\\\\\"", L"-keep-app-data", L"end\"",
+        L"/start",      L"C:\\My Folder\\",
+        L"-x",          L"D:\\a b\\\\",
+        L"C:\\plain\\", L"a\\\"b c",
+        L"\"",          L"",
+        L"tab\there",   L"\\\\server\\share name\\\"",
+        L"x\\\\\"",     L"-keep-app-data",
+        L"end\"",
     };
     SetArguments(arguments);
     const std::wstring line = L"prog.exe " + GetParametersLine();

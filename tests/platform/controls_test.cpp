@@ -334,8 +334,8 @@ TEST_F(ControlsTest, AnchorsKeepTheDistanceToTheClientEdgesAlsoForCustomAlignedC
                 C->SetAlign(Align);
             }
             Right->SetAnchors(TAnchors{TAnchorKind::akTop, TAnchorKind::akRight});
-            Stretch->SetAnchors(TAnchors{TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight,
-                                         TAnchorKind::akBottom});
+            Stretch->SetAnchors(
+                TAnchors{TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
             Parent.CustomPlaced.clear();
 
             Parent.SetBounds(0, 0, 300, 150);

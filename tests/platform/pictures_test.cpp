@@ -79,7 +79,8 @@ struct TGifFrame {
 std::vector<uint8_t> MakeGif(int Width, int Height, const std::vector<TGifFrame>& Frames, int Loops = 0) {
     std::vector<uint8_t> G = {'G', 'I', 'F', '8', '9', 'a', uint8_t(Width), 0, uint8_t(Height), 0, 0x81, 0, 0};
     G.insert(G.end(), {255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});
-    G.insert(G.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, uint8_t(Loops), 0, 0});
+    G.insert(G.end(),
+             {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, uint8_t(Loops), 0, 0});
     for (const TGifFrame& F : Frames) {
         const uint8_t Packed = uint8_t((F.Disposal << 2) | (F.Transparent >= 0 ? 1 : 0));
         G.insert(G.end(), {0x21, 0xF9, 4, Packed, uint8_t(F.Delay), 0, uint8_t(std::max(F.Transparent, 0)), 0});
@@ -321,14 +322,17 @@ TEST(Gif, FramesAreComposedAsTheirDisposalSays) {
         std::vector<TGifFrame> Frames;
         TColor Last[4];  // the last frame's pixels (0, 0), (1, 0), (0, 1), (1, 1)
     } Cases[] = {
-        {"kept", {{0, 0, 2, 2, {R, R, R, R}, 1}, {1, 1, 1, 1, {B}, 1}, {0, 0, 1, 1, {G}, 1}},
+        {"kept",
+         {{0, 0, 2, 2, {R, R, R, R}, 1}, {1, 1, 1, 1, {B}, 1}, {0, 0, 1, 1, {G}, 1}},
          {clLime, clRed, clRed, clBlue}},
-        {"no disposal given", {{0, 0, 2, 2, {R, R, R, R}, 0}, {1, 1, 1, 1, {B}, 0}, {0, 0, 1, 1, {G}, 0}},
+        {"no disposal given",
+         {{0, 0, 2, 2, {R, R, R, R}, 0}, {1, 1, 1, 1, {B}, 0}, {0, 0, 1, 1, {G}, 0}},
          {clLime, clRed, clRed, clBlue}},
         {"restored to the previous picture",
          {{0, 0, 2, 2, {R, R, R, R}, 1}, {1, 1, 1, 1, {B}, 3}, {0, 0, 1, 1, {G}, 1}},
          {clLime, clRed, clRed, clRed}},
-        {"transparent pixels", {{0, 0, 2, 2, {R, R, R, B}, 1}, {0, 0, 2, 2, {G, T, T, T}, 1, T}},
+        {"transparent pixels",
+         {{0, 0, 2, 2, {R, R, R, B}, 1}, {0, 0, 2, 2, {G, T, T, T}, 1, T}},
          {clLime, clRed, clRed, clBlue}},
     };
     for (const TCase& Case : Cases) {

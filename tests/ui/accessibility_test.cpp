@@ -617,7 +617,7 @@ TEST_F(Accessibility, FormHoldingOneOfEachControlNamesAndRolesThemAll) {
     // A panel's caption is its name only while it shows it.
     auto* Side = new Orvex::Panels::FXPanel(Form);
     Side->SetBounds(230, 40, 60, 60);
-    //Side->SetText(L"Side");
+    Side->SetText(L"Side");
     Side->SetParent(Form);
 
     auto* Backdrop = new Orvex::BlurMaterial::FXBlurMaterial(Form);
@@ -696,8 +696,14 @@ TEST_F(Accessibility, FormHoldingOneOfEachControlNamesAndRolesThemAll) {
     EXPECT_EQ(RowObject->get_accChildCount(&Count), S_OK);
     EXPECT_EQ(Count, 1);
 
-    // The open popup menu lists its items as menu items.
-    Language->Popup(100, 100);
+    // The drop-down button's default action opens its menu, which lists its items as menu items.
+    HWND DropDown = nullptr;
+    for (const TExpected& Case : Expected)
+        if (Case.Role == ROLE_SYSTEM_BUTTONDROPDOWN)
+            DropDown = Case.Window;
+    TRef<IAccessible> Opener = ClientObject(DropDown);
+    ASSERT_TRUE(Opener);
+    ASSERT_EQ(Opener->accDoDefaultAction(Id(CHILDID_SELF)), S_OK);
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return Language->IsOpen(); }));
     const HWND MenuClient = GetWindow(Language->MenuWindowHandle(), GW_CHILD);
     ASSERT_NE(MenuClient, nullptr);

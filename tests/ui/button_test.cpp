@@ -408,9 +408,8 @@ TEST_F(ButtonLogic, PublishedPropertiesSurviveAComponentStreamRoundTrip) {
     Original.SetLayoutHorizontal(Orvex::Types::TLayout::Beginning);
     Original.CustomButtonColors()->SetLightBackgroundPress(0x123456);
     Original.CustomButtonColors()->SetEnabled(true);
-    // The stream reader refuses a font in a system colour (its Int32 is negative), whoever the control is: the
-    // font gets a plain colour here so that the button's own properties are what is tested.
-    Original.Font().SetColor(0x202020);
+    // The default font is in a system colour, whose 32 bits read back as a negative integer: it must survive.
+    const auto fontColor = Original.Font().Color();
 
     Platform::Streams::TMemoryStream Stream;
     Platform::ComponentStreams::WriteComponent(Stream, &Original);
@@ -435,4 +434,5 @@ TEST_F(ButtonLogic, PublishedPropertiesSurviveAComponentStreamRoundTrip) {
     EXPECT_EQ(Copy.LayoutHorizontal(), Orvex::Types::TLayout::Beginning);
     EXPECT_TRUE(Copy.CustomButtonColors()->Enabled());
     EXPECT_EQ(Copy.CustomButtonColors()->LightBackgroundPress(), 0x123456u);
+    EXPECT_EQ(Copy.Font().Color(), fontColor);
 }

@@ -179,7 +179,7 @@ TEST_F(FXRegistryTest, MissingKeysAndValuesGiveTheFailureValueWithoutAMessage) {
     // Key operations on a key that is not there (or whose parent is not there) change nothing and say nothing;
     // a move or copy of one makes its destination empty.
     const std::pair<std::wstring, std::wstring> absent[] = {{At(L"Nowhere"), L"Nowhere(2)"},
-                                                             {At(L"Nowhere\\Deeper"), L"Deeper(2)"}};
+                                                            {At(L"Nowhere\\Deeper"), L"Deeper(2)"}};
     for (const auto& [key, clone] : absent) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(Reg.DeleteKey(key));

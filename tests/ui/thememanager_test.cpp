@@ -660,8 +660,7 @@ TEST(DarkmodeApi, AWindows10BuildWithoutTheExportsIsNotSupported) {
 TEST(DarkmodeApi, ALibraryBesideTheProgramIsNeverTakenForASystemOne) {
     // Planted in the program's folder under a name the system folder lacks, where the default search finds it.
     const std::wstring name = L"tav-planted-uxtheme.dll";
-    const std::wstring planted =
-        Platform::SysUtils::ExtractFileDir(Platform::SysUtils::GetModuleName()) + L"\\" + name;
+    const std::wstring planted = Platform::SysUtils::ExtractFileDir(Platform::SysUtils::GetModuleName()) + L"\\" + name;
     wchar_t system[MAX_PATH + 1] = {};
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
     ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\uxtheme.dll").c_str(), planted.c_str(), FALSE));

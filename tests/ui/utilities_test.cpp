@@ -88,11 +88,20 @@ TEST(UtilitiesScrolling, ScrollAmountsFollowTheWheelDirectionAndSetting) {
         int Delta, Page, Fixed, Lines, Expected;
     };
     const TCase cases[] = {
-        {0, 400, 0, 3, 0},       {0, 400, 20, 3, 0},      {-120, 400, 0, 3, 150},  {120, 400, 0, 3, -150},
-        {-240, 400, 0, 1, 50},   {-120, 400, 0, -1, 400}, {120, 400, 0, -1, -400}, {-120, 400, 20, 3, 20},
-        {120, 400, 20, -1, -20}, {-1, 400, 0, 0, 0},
+        {0, 400, 0, 3, 0},
+        {0, 400, 20, 3, 0},
+        {-120, 400, 0, 3, 150},
+        {120, 400, 0, 3, -150},
+        {-240, 400, 0, 1, 50},
+        {-120, 400, 0, -1, 400},
+        {120, 400, 0, -1, -400},
+        {-120, 400, 20, 3, 20},
+        {120, 400, 20, -1, -20},
+        {-1, 400, 0, 0, 0},
         // A line count that the registry's free text allows but no int product holds: as far as an int reaches.
-        {-120, 400, 0, 100000000, INT_MAX}, {120, 400, 0, 100000000, INT_MIN}, {120, INT_MIN, 0, -1, INT_MAX},
+        {-120, 400, 0, 100000000, INT_MAX},
+        {120, 400, 0, 100000000, INT_MIN},
+        {120, INT_MIN, 0, -1, INT_MAX},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Delta << " " << c.Page << " " << c.Fixed << " " << c.Lines);

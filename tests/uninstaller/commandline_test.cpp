@@ -34,7 +34,9 @@ protected:
         saved_ = InstallerShared::SystemCalls();
         auto& calls = InstallerShared::SystemCalls();
         calls.ShellRun = [this](const std::wstring& file, bool show, const std::wstring& params, bool admin,
-                                const std::wstring& dir) { started_.push_back({file, show, params, admin, dir}); };
+                                const std::wstring& dir) {
+            started_.push_back({file, show, params, admin, dir});
+        };
         calls.Sleep = [this](unsigned ms) { slept_ += ms; };
         calls.Halt = [](int code) { throw Halted{code}; };
         calls.MoveFile = [this](const std::wstring& from, const std::wstring& to) {
@@ -184,7 +186,8 @@ TEST_F(SystemCallsTest, RunningFromTheInstallFolderMovesItsFileOutAndGoesOn) {
     MainUnit::UninstallSuccess = true;
     InstallerShared::RunExitActions(0);
     ASSERT_EQ(started_.size(), 1u);
-    EXPECT_NE(started_[0].Parameters.find(L"&& del \"" + target + L"\""), std::wstring::npos) << WideToUtf8(started_[0].Parameters);
+    EXPECT_NE(started_[0].Parameters.find(L"&& del \"" + target + L"\""), std::wstring::npos)
+        << WideToUtf8(started_[0].Parameters);
 }
 
 TEST_F(SystemCallsTest, ATemporaryFolderInsideTheInstallFolderIsNotWhereItMoves) {
@@ -197,7 +200,8 @@ TEST_F(SystemCallsTest, ATemporaryFolderInsideTheInstallFolderIsNotWhereItMoves)
     ::SetEnvironmentVariableW(L"TEMP", savedTemp.c_str());
     ASSERT_EQ(moved_.size(), 1u);
     EXPECT_EQ(ExtractFileDir(moved_[0].second), ExtractFileDir(ownFolder));
-    EXPECT_EQ(ExtractFileName(moved_[0].second).rfind(L"~Pebblenote.uninstaller-", 0), 0u) << WideToUtf8(moved_[0].second);
+    EXPECT_EQ(ExtractFileName(moved_[0].second).rfind(L"~Pebblenote.uninstaller-", 0), 0u)
+        << WideToUtf8(moved_[0].second);
 }
 
 TEST_F(SystemCallsTest, AFileThatCannotMoveRunsACopyAndEndsWithItsExitCode) {
@@ -214,8 +218,8 @@ TEST_F(SystemCallsTest, AFileThatCannotMoveRunsACopyAndEndsWithItsExitCode) {
         std::wstring File, Parameters, Variable, Value;
     } ran;
     InstallerShared::SystemCalls().RunAndWait = [&](const std::wstring& file, const std::wstring& params,
-                                                     const std::wstring&, const std::wstring& name,
-                                                     const std::wstring& value) -> DWORD {
+                                                    const std::wstring&, const std::wstring& name,
+                                                    const std::wstring& value) -> DWORD {
         ran = {file, params, name, value};
         // The copy must be able to delete itself at the end: no read-only or hidden attribute.
         EXPECT_EQ(::GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
@@ -270,8 +274,7 @@ TEST_F(SystemCallsTest, ExitCodeTellsSuccessAndAutoDeleteSchedulesTheDelete) {
     EXPECT_EQ(started_[0].FileName, system + L"\\cmd.exe");
     EXPECT_FALSE(started_[0].ShowWindow);
     EXPECT_FALSE(started_[0].AsAdmin);
-    EXPECT_EQ(started_[0].Parameters,
-              L"/c \"\"" + system + L"\\timeout.exe\" /t 3 && del \"" + ParamStr(0) + L"\"\"");
+    EXPECT_EQ(started_[0].Parameters, L"/c \"\"" + system + L"\\timeout.exe\" /t 3 && del \"" + ParamStr(0) + L"\"\"");
 }
 
 }  // namespace

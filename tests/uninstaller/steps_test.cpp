@@ -31,14 +31,20 @@ TEST_F(UninstallStepOne, DeletesTheShortcutsAndIdentityTheRecordNames) {
         // This build: the desktop shortcut, then the identity with its own Start-menu shortcut.
         {"identity", [](MainUnit::TAppInfo&) {}, 1, {}},
         // No identity: both shortcuts go, and nothing is unregistered.
-        {"no identity", [](MainUnit::TAppInfo& info) { info.AppModelID.clear(); }, 1,
+        {"no identity",
+         [](MainUnit::TAppInfo& info) { info.AppModelID.clear(); },
+         1,
          {L"identity-key", L"identity-icon"}},
         // An identity that is not to be unregistered keeps its Start-menu shortcut too.
-        {"identity kept", [](MainUnit::TAppInfo& info) { info.AppModelUninstallUnregister = false; }, 1,
+        {"identity kept",
+         [](MainUnit::TAppInfo& info) { info.AppModelUninstallUnregister = false; },
+         1,
          {L"start-menu-shortcut", L"identity-key", L"identity-icon"}},
         // No such step.
-        {"step 4", [](MainUnit::TAppInfo&) {}, 4, {L"desktop-shortcut", L"start-menu-shortcut", L"identity-key",
-                                                    L"identity-icon"}},
+        {"step 4",
+         [](MainUnit::TAppInfo&) {},
+         4,
+         {L"desktop-shortcut", L"start-menu-shortcut", L"identity-key", L"identity-icon"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
