@@ -150,7 +150,8 @@ double SnapshotOnlyMs(int calls) {
         Platform::Handles::UniqueSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof(entry);
-        for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+             more = ::Process32NextW(snapshot.get(), &entry)) {
         }
     }
     ::QueryPerformanceCounter(&end);
@@ -161,7 +162,9 @@ void Report(const std::wstring& label, const TMeasurement& m, int calls) {
     Print(label + L": " + Fixed(m.MeanMs, 2) + L" ms per call (mean of " + std::to_wstring(calls) + L"; min " +
           Fixed(m.MinMs, 2) + L", max " + Fixed(m.MaxMs, 2) + L"), " + std::to_wstring(m.Processes) +
           L" processes in the snapshot, application " +
-          (m.Found ? L"found" : m.AnyFound ? L"found only sometimes" : L"not found"));
+          (m.Found      ? L"found"
+           : m.AnyFound ? L"found only sometimes"
+                        : L"not found"));
 }
 
 int Run(int instances, int calls) {
@@ -185,9 +188,9 @@ int Run(int instances, int calls) {
     TInstances running;
     for (int i = 0; i < instances; ++i)
         running.Start(other);
-    Check(WaitForModuleCount(otherName, size_t(instances), 60000),
-          L"the instances did not all come up (" + std::to_wstring(CountModule(otherName)) + L" of " +
-              std::to_wstring(instances) + L")");
+    Check(WaitForModuleCount(otherName, size_t(instances), 60000), L"the instances did not all come up (" +
+                                                                       std::to_wstring(CountModule(otherName)) +
+                                                                       L" of " + std::to_wstring(instances) + L")");
     const TMeasurement withOthers = Measure(calls);
     Report(L"with " + std::to_wstring(instances) + L" other instances", withOthers, calls);
     Print(L"  for comparison: the process list alone " + Fixed(ProcessListOnlyMs(calls), 2) +

@@ -106,12 +106,11 @@ struct TTreeLayout {
 constexpr size_t MaxFileSize = 64 * 1024;
 
 TTreeLayout MakeTreeLayout(int fileCount, int folderCount, uint32_t seed) {
-    static const wchar_t* const folderWords[] = {L"bin", L"lib", L"resources", L"locales", L"plugins", L"assets",
-                                                 L"themes", L"icons", L"help", L"Sample Notes"};
-    static const wchar_t* const fileWords[] = {L"core", L"module", L"strings", L"image", L"theme", L"index",
-                                               L"data", L"view", L"style", L"manifest"};
-    static const wchar_t* const extensions[] = {L".dll", L".png", L".json", L".txt", L".dat", L".pak", L".js",
-                                                L".css"};
+    static const wchar_t* const folderWords[] = {L"bin",    L"lib",    L"resources", L"locales", L"plugins",
+                                                 L"assets", L"themes", L"icons",     L"help",    L"Sample Notes"};
+    static const wchar_t* const fileWords[] = {L"core",  L"module", L"strings", L"image", L"theme",
+                                               L"index", L"data",   L"view",    L"style", L"manifest"};
+    static const wchar_t* const extensions[] = {L".dll", L".png", L".json", L".txt", L".dat", L".pak", L".js", L".css"};
     constexpr int deepestFolder = 6;
 
     std::mt19937 random(seed);
@@ -163,14 +162,14 @@ void WriteTree(const std::wstring& root, const TTreeLayout& layout, const std::v
     for (size_t i = 0; i < layout.Files.size(); ++i) {
         const TFileSpec& file = layout.Files[i];
         const std::wstring path = base + file.Path;
-        Platform::Handles::UniqueFile handle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        Platform::Handles::UniqueFile handle(
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         Check(bool(handle), L"cannot create " + path);
         DWORD written = 0;
         const size_t offset = (i * 7919) % (content.size() - MaxFileSize);
-        Check(file.Size == 0 || (::WriteFile(handle.get(), content.data() + offset, DWORD(file.Size), &written,
-                                             nullptr) &&
-                                 written == file.Size),
+        Check(file.Size == 0 ||
+                  (::WriteFile(handle.get(), content.data() + offset, DWORD(file.Size), &written, nullptr) &&
+                   written == file.Size),
               L"cannot write " + path);
         Check(file.Size == 0 || ::FlushFileBuffers(handle.get()), L"cannot flush " + path);
         handle.reset();
@@ -238,9 +237,8 @@ std::wstring Describe(const TCount& count) {
 // Starts a program (no window, standard handles on NUL) and waits for it; returns its exit code.
 DWORD RunAndWait(const std::wstring& commandLine) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    Platform::Handles::UniqueFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                                    nullptr));
+    Platform::Handles::UniqueFile nul(::CreateFileW(
+        L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -255,7 +253,9 @@ DWORD RunAndWait(const std::wstring& commandLine) {
     return code;
 }
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
 
 // ---------------------------------------------------------------------------------------------
 // The deletes this program runs in a process of its own (--remove KIND FOLDER).
@@ -291,10 +291,10 @@ bool PlainRemove(const std::wstring& folder) {
 class TReferenceDelete {
 public:
     bool Remove(const std::wstring& folder) {
-        Platform::Handles::UniqueFile root(::CreateFileW(
-            folder.c_str(), DELETE | FILE_LIST_DIRECTORY | SYNCHRONIZE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Platform::Handles::UniqueFile root(
+            ::CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!root)
             return false;
         const bool emptied = Empty(root.get(), 0);
@@ -315,11 +315,10 @@ private:
         InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
         IO_STATUS_BLOCK status{};
         HANDLE handle = nullptr;
-        const NTSTATUS result =
-            ::NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &status, nullptr, 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                           options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
-                           nullptr, 0);
+        const NTSTATUS result = ::NtCreateFile(
+            &handle, access | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+            options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
         return result >= 0 ? handle : nullptr;
     }
 
@@ -333,9 +332,8 @@ private:
             if (!::GetFileInformationByHandleEx(folder, kind, FBuffers[depth].data(), DWORD(ListingBytes)))
                 return ::GetLastError() == ERROR_NO_MORE_FILES && emptied;
             for (size_t offset = 0;;) {
-                const auto* record =
-                    reinterpret_cast<const FILE_FULL_DIR_INFO*>(reinterpret_cast<const BYTE*>(FBuffers[depth].data()) +
-                                                                offset);
+                const auto* record = reinterpret_cast<const FILE_FULL_DIR_INFO*>(
+                    reinterpret_cast<const BYTE*>(FBuffers[depth].data()) + offset);
                 const size_t next = record->NextEntryOffset;
                 const std::wstring_view name(record->FileName, record->FileNameLength / sizeof(wchar_t));
                 const DWORD attributes = record->FileAttributes;
@@ -442,20 +440,30 @@ enum class Contestant { Step, Program, Walk, Reference, Rd };
 
 const wchar_t* NameOf(Contestant c) {
     switch (c) {
-        case Contestant::Step: return L"step 2";
-        case Contestant::Program: return L"uninstaller -silent";
-        case Contestant::Walk: return L"plain walk";
-        case Contestant::Reference: return L"reference delete";
-        default: return L"rd /s /q";
+        case Contestant::Step:
+            return L"step 2";
+        case Contestant::Program:
+            return L"uninstaller -silent";
+        case Contestant::Walk:
+            return L"plain walk";
+        case Contestant::Reference:
+            return L"reference delete";
+        default:
+            return L"rd /s /q";
     }
 }
 const wchar_t* FolderOf(Contestant c) {
     switch (c) {
-        case Contestant::Step: return L"step";
-        case Contestant::Program: return L"program";
-        case Contestant::Walk: return L"walk";
-        case Contestant::Reference: return L"reference";
-        default: return L"rd";
+        case Contestant::Step:
+            return L"step";
+        case Contestant::Program:
+            return L"program";
+        case Contestant::Walk:
+            return L"walk";
+        case Contestant::Reference:
+            return L"reference";
+        default:
+            return L"rd";
     }
 }
 
@@ -497,11 +505,16 @@ int Run(const TOptions& options) {
     const auto ours = [](Contestant c) { return c == Contestant::Step || c == Contestant::Program; };
     const auto commandFor = [&](Contestant c, const std::wstring& folder) {
         switch (c) {
-            case Contestant::Step: return self + L" --remove step " + Quoted(folder);
-            case Contestant::Program: return Quoted(uninstaller) + L" -silent";
-            case Contestant::Walk: return self + L" --remove walk " + Quoted(folder);
-            case Contestant::Reference: return self + L" --remove reference " + Quoted(folder);
-            default: return Quoted(cmd) + L" /c rd /s /q " + Quoted(folder);
+            case Contestant::Step:
+                return self + L" --remove step " + Quoted(folder);
+            case Contestant::Program:
+                return Quoted(uninstaller) + L" -silent";
+            case Contestant::Walk:
+                return self + L" --remove walk " + Quoted(folder);
+            case Contestant::Reference:
+                return self + L" --remove reference " + Quoted(folder);
+            default:
+                return Quoted(cmd) + L" /c rd /s /q " + Quoted(folder);
         }
     };
 
@@ -515,8 +528,9 @@ int Run(const TOptions& options) {
           L" read-only, " + Fixed(double(layout.Bytes) / (1024.0 * 1024.0), 1) + L" MB) in " +
           std::to_wstring(layout.Folders.size()) + L" folders up to " + std::to_wstring(layout.MaxDepth) +
           L" deep, seed " + std::to_wstring(options.Seed) + L", " + std::to_wstring(options.Rounds) + L" rounds");
-    Print(L"  each tree also holds the 4 files of a fixture installation (stand-in executable, read-only and "
-          L"hidden files); trees are flushed to disk before the timing; every contestant is one process run");
+    Print(
+        L"  each tree also holds the 4 files of a fixture installation (stand-in executable, read-only and "
+        L"hidden files); trees are flushed to disk before the timing; every contestant is one process run");
 
     std::map<Contestant, std::vector<double>> times;
     std::map<Contestant, TCount> worstLeft;
@@ -597,7 +611,8 @@ int Run(const TOptions& options) {
     Print(L"paired ratios, per round (median [lowest - highest] of " + std::to_wstring(options.Rounds) + L"):");
     for (Contestant c : contestants)
         if (c != Contestant::Reference)
-            Print(L"  " + std::wstring(NameOf(c)) + L" / reference delete: " + Spread(paired(c, Contestant::Reference)));
+            Print(L"  " + std::wstring(NameOf(c)) + L" / reference delete: " +
+                  Spread(paired(c, Contestant::Reference)));
     if (options.Rd) {
         for (Contestant c : contestants) {
             if (!ours(c))
@@ -612,8 +627,8 @@ int Run(const TOptions& options) {
         left += L" " + std::wstring(NameOf(c)) + L" " + Describe(worstLeft[c]) + L";";
     left.pop_back();
     Print(left);
-    Print(L"fixed costs (median of 3): starting removal_bench " + Fixed(Median(selfStart), 3) + L" s, cmd.exe /c exit " +
-          Fixed(Median(cmdStart), 3) + L" s; uninstaller -silent on a bare installation " +
+    Print(L"fixed costs (median of 3): starting removal_bench " + Fixed(Median(selfStart), 3) +
+          L" s, cmd.exe /c exit " + Fixed(Median(cmdStart), 3) + L" s; uninstaller -silent on a bare installation " +
           Fixed(Median(bareProgram), 3) + L" s; path gate " + Fixed(Median(gate) * 1000.0, 1) + L" ms per folder");
     if (!sound)
         Print(L"FAILED: our removal reported an error or left something behind");
@@ -636,8 +651,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
-        Print(L"usage: removal_bench [--rounds N] [--files N] [--folders N] [--seed N] [--mode step|program|both]"
-              L" [--skip-rd]");
+        Print(
+            L"usage: removal_bench [--rounds N] [--files N] [--folders N] [--seed N] [--mode step|program|both]"
+            L" [--skip-rd]");
         return 2;
     }
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -125,16 +125,16 @@ private:
     int FTextSpacing = 6;
     TNotifyEvent FOnChange;
     TNotifyEvent FOnChangeValue;
-    std::unique_ptr<FXColorSets> FCustomColors;                   // owned
-    std::unique_ptr<FXSingleColorStateSet> FIconAccentColors;     // owned
+    std::unique_ptr<FXColorSets> FCustomColors;                // owned
+    std::unique_ptr<FXSingleColorStateSet> FIconAccentColors;  // owned
     std::wstring FText;
     bool FAutomaticMouseCursor = false;
-    std::unique_ptr<FXCompleteColorSet> FDrawColors;              // owned
+    std::unique_ptr<FXCompleteColorSet> FDrawColors;  // owned
     bool FWordWrap = true;
     bool FAnimationEnabled = true;
     int FAnimationStatus = 100;
-    std::unique_ptr<Platform::Timers::TTimer> FAnimateTimer;      // owned
-    std::unique_ptr<FXIconSelect> FImage;                         // owned
+    std::unique_ptr<Platform::Timers::TTimer> FAnimateTimer;  // owned
+    std::unique_ptr<FXIconSelect> FImage;                     // owned
     float FImageScale = 1.5f;
     FXDrawLayout FLayout = FXDrawLayout::Left;
     TLayout FTextLayout = TLayout::Beginning;

@@ -52,24 +52,23 @@ void DrawOnCanvas(TCanvas& Canvas, TDraw Draw) {
 
 const TClassInfo& FXStandardIcon::StaticClassInfo() {
     using C = FXStandardIcon;
-    static const TClassInfo Info(
-        TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors,
-                      [](C& Icon, FXColorSets* Value) { Icon.SetCustomColors(Value); })
-            .Property(
-                L"Proportional", [](C& Icon) { return Icon.Proportional(); },
-                [](C& Icon, bool Value) { Icon.SetProportional(Value); })
-            .Default(true)
-            .Property(
-                L"UseAccentColor", [](C& Icon) { return Icon.UseAccentColor(); },
-                [](C& Icon, bool Value) { Icon.SetUseAccentColor(Value); })
-            .Default(false)
-            .Property(
-                L"SelectedIcon", [](C& Icon) { return Icon.SelectedIcon(); },
-                [](C& Icon, FXStandardIconType Value) { Icon.SetSelectedIcon(Value); })
-            .Property(
-                L"PenWidth", [](C& Icon) { return Icon.PenWidth(); },
-                [](C& Icon, int Value) { Icon.SetPenWidth(Value); }));
+    static const TClassInfo Info(TClassInfoBuilder<C>()
+                                     .Property(L"CustomColors", &C::CustomColors,
+                                               [](C& Icon, FXColorSets* Value) { Icon.SetCustomColors(Value); })
+                                     .Property(
+                                         L"Proportional", [](C& Icon) { return Icon.Proportional(); },
+                                         [](C& Icon, bool Value) { Icon.SetProportional(Value); })
+                                     .Default(true)
+                                     .Property(
+                                         L"UseAccentColor", [](C& Icon) { return Icon.UseAccentColor(); },
+                                         [](C& Icon, bool Value) { Icon.SetUseAccentColor(Value); })
+                                     .Default(false)
+                                     .Property(
+                                         L"SelectedIcon", [](C& Icon) { return Icon.SelectedIcon(); },
+                                         [](C& Icon, FXStandardIconType Value) { Icon.SetSelectedIcon(Value); })
+                                     .Property(
+                                         L"PenWidth", [](C& Icon) { return Icon.PenWidth(); },
+                                         [](C& Icon, int Value) { Icon.SetPenWidth(Value); }));
     return Info;
 }
 

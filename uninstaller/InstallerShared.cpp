@@ -6,7 +6,7 @@
 #include "Tav.Registry.h"
 #include "Tav.SysUtils.h"
 
-#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 #include <windows.h>
@@ -191,14 +191,16 @@ bool TUninstallLock::Acquire(const std::wstring& Hive, const std::wstring& Key) 
     for (auto& c : name)
         if (c == L'\\')
             c = L'/';
+    // A per-machine installation is one for every session; without the right to the global namespace the
+    // session's own will do.
     const bool machine = Hive == L"HKEY_LOCAL_MACHINE";
-    for (const wchar_t* space : machine ? std::initializer_list<const wchar_t*>{L"Global\\", L"Local\\"}
-                                        : std::initializer_list<const wchar_t*>{L"Local\\"}) {
-        const std::wstring full = space + name;
+    const wchar_t* const spaces[] = {L"Global\\", L"Local\\"};
+    for (size_t index = machine ? 0 : 1; index < std::size(spaces); ++index) {
+        const std::wstring full = spaces[index] + name;
         HANDLE mutex = ::CreateMutexW(nullptr, TRUE, full.c_str());
         const DWORD error = ::GetLastError();
         if (!mutex)
-            continue;  // no right to the global namespace: the session's own will do
+            continue;
         if (error == ERROR_ALREADY_EXISTS) {
             ::CloseHandle(mutex);
             return false;

@@ -33,7 +33,9 @@ std::wstring Expand(const std::wstring& text) {
     return length ? std::wstring(buffer) : text;
 }
 
-HKEY HiveOf(InstallScope scope) { return scope == InstallScope::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+HKEY HiveOf(InstallScope scope) {
+    return scope == InstallScope::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
 std::wstring HiveName(InstallScope scope) {
     return scope == InstallScope::User ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\";
 }
@@ -90,7 +92,6 @@ void CreateShortcut(const std::wstring& linkPath, const std::wstring& target, co
     Check(ok, L"cannot save the shortcut " + linkPath);
 }
 
-
 }  // namespace
 
 void WriteTextFile(const std::wstring& fileName, const std::string& content) {
@@ -112,7 +113,8 @@ bool RemoveTree(const std::wstring& folder) {
                 continue;
             const std::wstring path = IncludeTrailingPathDelimiter(folder) + name;
             ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 RemoveTree(path);
             else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 ::RemoveDirectoryW(path.c_str());
@@ -141,14 +143,14 @@ InstallLayout LayoutFor(InstallScope scope, const std::wstring& installDir) {
                                             : Folder(FOLDERID_ProgramFiles) + L"\\Pebblenote";
     layout.Executable = IncludeTrailingPathDelimiter(layout.InstallDir) + ExecutableName;
     layout.DataDir = Folder(FOLDERID_RoamingAppData) + L"\\Tavrik Software\\Pebblenote Desktop";
-    layout.DesktopShortcut =
-        Folder(user ? FOLDERID_Desktop : FOLDERID_PublicDesktop) + L"\\" + ProductName + L".lnk";
+    layout.DesktopShortcut = Folder(user ? FOLDERID_Desktop : FOLDERID_PublicDesktop) + L"\\" + ProductName + L".lnk";
     layout.StartMenuShortcut =
-        user ? Folder(FOLDERID_StartMenu) + L"\\Programs\\" + ProductName + L".lnk"
-             : Expand(L"%systemdrive%\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\") + ProductName + L".lnk";
+        user
+            ? Folder(FOLDERID_StartMenu) + L"\\Programs\\" + ProductName + L".lnk"
+            : Expand(L"%systemdrive%\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\") + ProductName + L".lnk";
     layout.IdentityKey = HiveName(scope) + IdentityBelowHive;
-    layout.IdentityIcon = Folder(FOLDERID_LocalAppData) + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" +
-                          AppModelID + L".ico";
+    layout.IdentityIcon =
+        Folder(FOLDERID_LocalAppData) + L"\\Microsoft\\Windows\\Notifications\\ActionCenter\\" + AppModelID + L".ico";
     return layout;
 }
 
@@ -227,8 +229,8 @@ std::vector<std::wstring> DescribeInstallation(const InstallLayout& layout) {
         const bool user = qualified.rfind(L"HKEY_CURRENT_USER\\", 0) == 0;
         const std::wstring below = qualified.substr(qualified.find(L'\\') + 1);
         Platform::Handles::UniqueHKey key;
-        return ::RegOpenKeyExW(user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, below.c_str(), 0, KEY_READ,
-                               key.put()) == ERROR_SUCCESS;
+        return ::RegOpenKeyExW(user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, below.c_str(), 0, KEY_READ, key.put()) ==
+               ERROR_SUCCESS;
     };
     auto line = [](bool present, const wchar_t* item, const std::wstring& path) {
         return std::wstring(present ? L"present " : L"absent ") + item + L" " + path;

@@ -12,24 +12,24 @@ enum class InstallScope { User, Machine };
 
 struct InstallOptions {
     InstallScope Scope = InstallScope::User;
-    std::wstring InstallDir;            // default: per user %LOCALAPPDATA%\Programs\Pebblenote, else %ProgramFiles%\Pebblenote
+    std::wstring InstallDir;  // default: per user %LOCALAPPDATA%\Programs\Pebblenote, else %ProgramFiles%\Pebblenote
     std::wstring DisplayVersion = L"1.4.2";
-    bool WriteInstallLocation = true;   // false: the uninstall key has no InstallLocation value
-    bool CreateData = true;             // the per-user data folder
+    bool WriteInstallLocation = true;  // false: the uninstall key has no InstallLocation value
+    bool CreateData = true;            // the per-user data folder
     bool CreateDesktopShortcut = true;
-    bool RegisterIdentity = true;       // Start-menu shortcut with the AppUserModelID, identity key, icon file
-    int ExtraFiles = 6;                 // further files spread over a few subfolders
+    bool RegisterIdentity = true;  // Start-menu shortcut with the AppUserModelID, identity key, icon file
+    int ExtraFiles = 6;            // further files spread over a few subfolders
 };
 
 // Where the pieces of an installation are (or would be).
 struct InstallLayout {
-    std::wstring UninstallKey;          // hive-qualified
+    std::wstring UninstallKey;  // hive-qualified
     std::wstring InstallDir;
     std::wstring Executable;
     std::wstring DataDir;
     std::wstring DesktopShortcut;
     std::wstring StartMenuShortcut;
-    std::wstring IdentityKey;           // hive-qualified
+    std::wstring IdentityKey;  // hive-qualified
     std::wstring IdentityIcon;
 };
 

@@ -36,8 +36,7 @@ bool Near(int A, int B, int Tolerance = 2);
 // The whole bitmap painted with a solid brush of Color.
 void Fill(TBitmap& Bitmap, TColor Color);
 // A new bitmap of one colour.
-std::unique_ptr<TBitmap> SolidBitmap(int Width, int Height, TColor Color,
-                                     TPixelFormat Format = TPixelFormat::pf24bit);
+std::unique_ptr<TBitmap> SolidBitmap(int Width, int Height, TColor Color, TPixelFormat Format = TPixelFormat::pf24bit);
 
 // The smallest rectangle holding every pixel that differs from Background (empty at (W, H, 0, 0) when none does).
 TRect InkBounds(const TBitmap& Bitmap, TColor Background);

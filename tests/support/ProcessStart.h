@@ -14,7 +14,7 @@
 namespace TestSupport {
 
 struct StartOptions {
-    std::wstring ApplicationName;           // "": the command line's first token names the program
+    std::wstring ApplicationName;  // "": the command line's first token names the program
     bool InheritHandles = false;
     DWORD CreationFlags = 0;
     const STARTUPINFOW* Startup = nullptr;  // nullptr: a plain one

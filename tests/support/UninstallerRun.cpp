@@ -12,7 +12,9 @@ namespace TestSupport {
 using namespace Tav::Languages;
 using namespace Tav::Languages::AppLocalizations;
 
-std::wstring UninstallerPath() { return std::wstring(TAV_BIN_DIR) + L"\\TavsUninstaller.exe"; }
+std::wstring UninstallerPath() {
+    return std::wstring(TAV_BIN_DIR) + L"\\TavsUninstaller.exe";
+}
 
 RunResult RunFromCmd(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
     std::wstring command = L"\"" + SystemFolderFile(L"cmd.exe") + L"\" /c \"\"" + program + L"\"";

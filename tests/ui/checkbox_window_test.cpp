@@ -70,7 +70,8 @@ TRect InkOf(const TBitmap& Bitmap, const TRect& Area, TColor Color) {
     for (int Y = Area.top; Y < Area.bottom; ++Y)
         for (int X = Area.left; X < Area.right; ++X) {
             const TColor C = ColorAt(Bitmap, X, Y);
-            if (TestSupport::Near(GetRed(C), GetRed(Color), 40) && TestSupport::Near(GetGreen(C), GetGreen(Color), 40) &&
+            if (TestSupport::Near(GetRed(C), GetRed(Color), 40) &&
+                TestSupport::Near(GetGreen(C), GetGreen(Color), 40) &&
                 TestSupport::Near(GetBlue(C), GetBlue(Color), 40)) {
                 Ink.left = std::min<LONG>(Ink.left, X);
                 Ink.top = std::min<LONG>(Ink.top, Y);

@@ -60,7 +60,8 @@ void Pump(int Rounds = 5) {
 }
 
 bool Close(TColor A, TColor B, int Tolerance = 3) {
-    return TestSupport::Near(GetRed(A), GetRed(B), Tolerance) && TestSupport::Near(GetGreen(A), GetGreen(B), Tolerance) &&
+    return TestSupport::Near(GetRed(A), GetRed(B), Tolerance) &&
+           TestSupport::Near(GetGreen(A), GetGreen(B), Tolerance) &&
            TestSupport::Near(GetBlue(A), GetBlue(B), Tolerance);
 }
 
@@ -195,7 +196,8 @@ TEST_F(IconsWindow, EachSymbolIsADiscOfItsColourWithAMarkInTheForegroundColour) 
         EXPECT_FALSE(Close(ColorAt(*Shown, 1, 1), C.Disc, 10)) << "the corners lie outside the disc";
         EXPECT_FALSE(Close(ColorAt(*Shown, 58, 58), C.Disc, 10));
         if (C.MarkX >= 0) {
-            EXPECT_TRUE(Close(ColorAt(*Shown, C.MarkX, C.MarkY), Fore, 40)) << std::hex << ColorAt(*Shown, C.MarkX, C.MarkY);
+            EXPECT_TRUE(Close(ColorAt(*Shown, C.MarkX, C.MarkY), Fore, 40))
+                << std::hex << ColorAt(*Shown, C.MarkX, C.MarkY);
         } else {
             // The text symbol leaves ink of the foreground colour near the middle of the disc.
             int Marked = 0;
