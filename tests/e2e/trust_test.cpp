@@ -173,8 +173,9 @@ TEST_F(TrustedRemoval, AnInstallLocationThatNamesNoFolderIsReportedAndTheRestIsR
         InstallOptions options;
         options.WriteInstallLocation = c.write != nullptr;
         const InstallLayout layout = CreateInstallation(options);
-        if (c.write)
+        if (c.write) {
             ASSERT_NO_FATAL_FAILURE(c.write(layout));
+        }
         ASSERT_TRUE(RemoveTree(layout.InstallDir));
 
         const RunResult run = RunUninstallerFromCmd(L"-silent");
