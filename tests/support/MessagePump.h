@@ -15,5 +15,8 @@ bool PumpUntil(const std::function<bool()>& Predicate, uint32_t Ms = Patience);
 
 // Runs the loop for Ms, for checks that nothing (more) happens meanwhile.
 void PumpFor(uint32_t Ms);
+// Rounds of the application object's own message handling (what its loop does for a message, key handling of
+// the forms included), 5 ms apart.
+void PumpApplication(int Rounds = 5);
 
 }  // namespace TestSupport

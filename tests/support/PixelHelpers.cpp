@@ -42,6 +42,12 @@ bool Near(int A, int B, int Tolerance) {
     return A >= B - Tolerance && A <= B + Tolerance;
 }
 
+bool NearColor(TColor A, TColor B, int Tolerance) {
+    using namespace Platform::Graphics;
+    return Near(GetRed(A), GetRed(B), Tolerance) && Near(GetGreen(A), GetGreen(B), Tolerance) &&
+           Near(GetBlue(A), GetBlue(B), Tolerance);
+}
+
 void Fill(TBitmap& Bitmap, TColor Color) {
     Bitmap.Canvas().Brush().SetStyle(TBrushStyle::bsSolid);
     Bitmap.Canvas().Brush().SetColor(Color);

@@ -32,6 +32,8 @@ std::string PixelText(TPixel P);
 
 // One colour channel within Tolerance of another.
 bool Near(int A, int B, int Tolerance = 2);
+// Each channel of one colour within Tolerance of the other's.
+bool NearColor(TColor A, TColor B, int Tolerance);
 
 // The whole bitmap painted with a solid brush of Color.
 void Fill(TBitmap& Bitmap, TColor Color);

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "Orvex.Button.h"
 #include "Orvex.Colors.h"
 #include "Orvex.Forms.h"
 #include "Orvex.Linker.h"
 #include "Orvex.PopupMenu.h"
 #include "Orvex.ThemeManager.h"
+#include "MessagePump.h"
 #include "PixelHelpers.h"
 #include "Platform.Forms.h"
 #include "Platform.Graphics.h"
@@ -46,15 +48,10 @@ using TestSupport::InkBounds;
 
 namespace {
 
-constexpr TColor FormBack = MakeColor(200, 210, 220);
+using TestSupport::PumpApplication;
+using TestSupport::TLinkedForm;
 
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return FormBack; }
-    void Redraw() override { Invalidate(); }
-};
+constexpr TColor FormBack = MakeColor(200, 210, 220);
 
 // A focusable framework control that is not a button (where Enter goes to the form's default button).
 class TFocusProbe : public Orvex::Controls::FXWindowsControl {
@@ -62,13 +59,6 @@ public:
     using FXWindowsControl::FXWindowsControl;
     ~TFocusProbe() override { DestroyHandle(); }
 };
-
-void Pump(int Rounds = 5) {
-    for (int I = 0; I < Rounds; ++I) {
-        Application().ProcessMessages();
-        Sleep(5);
-    }
-}
 
 std::unique_ptr<TBitmap> Picture(FXButton* Button) {
     auto Result = std::make_unique<TBitmap>(Button->Width(), Button->Height());
@@ -79,31 +69,31 @@ std::unique_ptr<TBitmap> Picture(FXButton* Button) {
 // The blend finishes on the main thread's message loop.
 void FinishBlend(FXButton* Button) {
     ASSERT_TRUE(ProcessMessagesUntil([&] { return !Button->Animating(); }, 3000));
-    Pump();
+    PumpApplication();
 }
 
 // Posts a key to the focused window as the system delivers it: down (the message loop's TranslateMessage makes
 // its character), then up.
 void Key(HWND Window, WORD VirtualKey) {
     PostMessageW(Window, WM_KEYDOWN, VirtualKey, 1);
-    Pump();
+    PumpApplication();
     PostMessageW(Window, WM_KEYUP, VirtualKey, 0xC0000001);
-    Pump();
+    PumpApplication();
 }
 
 class ButtonWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, FormBack);
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 420, 300);
         Form->Show();
-        Pump();
+        PumpApplication();
     }
     void TearDown() override {
         delete Form;
-        Pump();
+        PumpApplication();
     }
 
     FXButton* Add(FXButtonKind Kind, int Left, int Top, const std::wstring& Text = L"Button") {
@@ -114,7 +104,7 @@ protected:
         Button->SetTop(Top);
         Button->SetParent(Form);
         Button->AllocateHandles();
-        Pump();
+        PumpApplication();
         return Button;
     }
 
@@ -157,7 +147,7 @@ TEST_F(ButtonWindow, WithoutAnimationTheColourSwitchesAtOnceAndTheChevronStays) 
 TEST_F(ButtonWindow, ChevronSinksByAnEighthOfTheTextHeightWhilePressedAndRisesBack) {
     FXButton* Button = Add(FXButtonKind::Dropdown, 10, 10, L"");
     Button->SetBounds(10, 10, 160, 50);
-    Pump();
+    PumpApplication();
     const auto Ink = [&] {
         auto Shown = Picture(Button);
         const TRect& R = Button->IndicatorRect;
@@ -214,17 +204,17 @@ TEST_F(ButtonWindow, SpaceAndEnterPressTheFocusedButtonOncePerPress) {
     Button->SetOnClick([&](TObject*) { ++Clicks; });
     Other->SetOnClick([&](TObject*) { ++OtherClicks; });
     Button->SetFocus();
-    Pump();
+    PumpApplication();
     const HWND Window = Button->Handle();
 
     PostMessageW(Window, WM_KEYDOWN, VK_SPACE, 1);
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Button->InteractionState(), FXControlState::Press);
     EXPECT_EQ(Clicks, 1);
     PostMessageW(Window, WM_KEYDOWN, VK_SPACE, 0x40000001);  // the key repeats while held
-    Pump();
+    PumpApplication();
     PostMessageW(Window, WM_KEYUP, VK_SPACE, 0xC0000001);
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Button->InteractionState(), FXControlState::None);
     EXPECT_EQ(Clicks, 1);
 
@@ -248,7 +238,7 @@ TEST_F(ButtonWindow, DefaultAndCancelAnswerEnterAndEscapeAnywhereInTheForm) {
     Ok->SetOnClick([&](TObject*) { ++OkClicks; });
     Cancel->SetOnClick([&](TObject*) { ++CancelClicks; });
     Probe->SetFocus();
-    Pump();
+    PumpApplication();
 
     Key(Probe->Handle(), VK_RETURN);
     EXPECT_EQ(OkClicks, 1);
@@ -258,7 +248,7 @@ TEST_F(ButtonWindow, DefaultAndCancelAnswerEnterAndEscapeAnywhereInTheForm) {
     EXPECT_EQ(Form->ModalResult(), Platform::UITypes::mrCancel);
     // Escape on a focused button that is not the cancel button still cancels.
     Ok->SetFocus();
-    Pump();
+    PumpApplication();
     Key(Ok->Handle(), VK_ESCAPE);
     EXPECT_EQ(CancelClicks, 2);
     EXPECT_EQ(OkClicks, 1);
@@ -266,7 +256,7 @@ TEST_F(ButtonWindow, DefaultAndCancelAnswerEnterAndEscapeAnywhereInTheForm) {
     // A disabled default button cannot be pressed.
     Ok->SetEnabled(false);
     Probe->SetFocus();
-    Pump();
+    PumpApplication();
     Key(Probe->Handle(), VK_RETURN);
     EXPECT_EQ(OkClicks, 1);
     Form->SetModalResult(Platform::UITypes::mrNone);
@@ -276,9 +266,9 @@ TEST_F(ButtonWindow, TabMovesTheFocusAlongTheButtonsInTabOrder) {
     FXButton* First = Add(FXButtonKind::Normal, 10, 10);
     FXButton* Second = Add(FXButtonKind::Accent, 10, 60);
     First->SetFocus();
-    Pump();
+    PumpApplication();
     PostMessageW(First->Handle(), WM_KEYDOWN, VK_TAB, 1);
-    Pump();
+    PumpApplication();
     EXPECT_TRUE(Second->Focused());
     EXPECT_TRUE(Second->TabStop());
 }
@@ -288,7 +278,7 @@ TEST_F(ButtonWindow, DropDownButtonOpensOnSpaceEnterF4AndAltDownButNotOnPlainDow
     int DropDowns = 0;
     Button->SetOnDropDown([&](TObject*) { ++DropDowns; });
     Button->SetFocus();
-    Pump();
+    PumpApplication();
     const HWND Window = Button->Handle();
     Key(Window, VK_SPACE);
     Key(Window, VK_RETURN);
@@ -302,7 +292,7 @@ TEST_F(ButtonWindow, DropDownButtonOpensOnSpaceEnterF4AndAltDownButNotOnPlainDow
         SetKeyboardState(Keys);
         PostMessageW(Window, WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
         PostMessageW(Window, WM_SYSKEYUP, VK_DOWN, 0xE0000001);
-        Pump();
+        PumpApplication();
         Keys[VK_MENU] = Keys[VK_LMENU] = 0;
         SetKeyboardState(Keys);
     }
@@ -320,7 +310,7 @@ TEST_F(ButtonWindow, DropDownButtonOpensItsMenuUnderItselfAndGetsTheFocusBackOnE
     Menu->Items().AddNew()->SetText(L"Deutsch");
     Button->SetDropDown(Menu);
     Button->SetFocus();
-    Pump();
+    PumpApplication();
     Key(Button->Handle(), VK_RETURN);
     ASSERT_TRUE(ProcessMessagesUntil([&] { return Menu->IsOpen(); }, 3000));
     EXPECT_EQ(Menu->MinimumWidth(), Button->Width());
@@ -374,7 +364,7 @@ TEST_F(ButtonWindow, At192DpiTheButtonDoublesAndItsTextStillFits) {
     Button->SetDetail(Orvex::Types::FXDetailType::Outline);
     const int TextHeight96 = -Button->Font().Height();
     Button->ScaleForPPI(192);
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Button->Width(), 280);
     EXPECT_EQ(Button->Height(), 70);
     EXPECT_EQ(-Button->Font().Height(), 2 * TextHeight96);
@@ -532,7 +522,7 @@ TEST(ButtonScreenshots, EveryKindInBothThemesAt96And192Dpi) {
         EXPECT_TRUE(HasColour(*Dark, ThemeManager().SystemColor.Accent()));
         EXPECT_NE(ColorAt(*Light, 5, 5), ColorAt(*Dark, 5, 5));
         Form.reset();
-        Pump();
+        PumpApplication();
     }
     ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
 }

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "Orvex.Checkbox.h"
 #include "Orvex.Linker.h"
 #include "Orvex.ThemeManager.h"
+#include "MessagePump.h"
 #include "PixelHelpers.h"
 #include "Platform.Forms.h"
 #include "Platform.Graphics.h"
@@ -39,24 +41,12 @@ using TestSupport::ColorAt;
 
 namespace {
 
+using TestSupport::PumpApplication;
+using TestSupport::TLinkedForm;
+
 constexpr TColor FormBack = MakeColor(200, 210, 220);
 // The box's own background: the colour the mark is drawn in, unlike the form's that shows through around it.
 constexpr TColor MarkColor = MakeColor(230, 30, 40);
-
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return FormBack; }
-    void Redraw() override { Invalidate(); }
-};
-
-void Pump(int Rounds = 5) {
-    for (int I = 0; I < Rounds; ++I) {
-        Application().ProcessMessages();
-        Sleep(5);
-    }
-}
 
 std::unique_ptr<TBitmap> Picture(FXCheckBox* Box) {
     auto Result = std::make_unique<TBitmap>(Box->Width(), Box->Height());
@@ -86,15 +76,15 @@ class CheckBoxWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, FormBack);
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 420, 300);
         Form->Show();
-        Pump();
+        PumpApplication();
     }
     void TearDown() override {
         delete Form;
-        Pump();
+        PumpApplication();
     }
 
     FXCheckBox* Add(int Left, int Top) {
@@ -104,7 +94,7 @@ protected:
         Box->SetBounds(Left, Top, 180, 60);
         Box->SetParent(Form);
         Box->AllocateHandles();
-        Pump();
+        PumpApplication();
         return Box;
     }
 
@@ -132,7 +122,7 @@ TEST_F(CheckBoxWindow, TheCheckMarkStandsCompleteOnceTheAnimationHasEndedAndTheT
     EXPECT_TRUE(Box->Animating());
     ASSERT_TRUE(ProcessMessagesUntil([&] { return !Box->Animating(); }, 3000));
     EXPECT_EQ(Box->AnimationStatus(), 100);
-    Pump();
+    PumpApplication();
 
     const int W = RectWidth(Square);
     const int CX = (Square.left + Square.right) / 2, CY = (Square.top + Square.bottom) / 2;
@@ -157,7 +147,7 @@ TEST_F(CheckBoxWindow, TheGrayedDashGrowsToItsFullLengthAndStops) {
     Box->SetState(FXCheckBoxState::Grayed);
     EXPECT_TRUE(Box->Animating());
     ASSERT_TRUE(ProcessMessagesUntil([&] { return !Box->Animating(); }, 3000));
-    Pump();
+    PumpApplication();
     const TRect Square = MarkSquare(*Box);
     const int W = RectWidth(Square);
     const int CX = (Square.left + Square.right) / 2, CY = (Square.top + Square.bottom) / 2;
@@ -174,23 +164,23 @@ TEST_F(CheckBoxWindow, SpaceTogglesTheFocusedBoxOncePerPressAndAClickToggles) {
     int Changes = 0;
     Box->SetOnChange([&](TObject*) { ++Changes; });
     Box->SetFocus();
-    Pump();
+    PumpApplication();
     ASSERT_TRUE(Box->Focused());
     const HWND Window = Box->Handle();
 
     PostMessageW(Window, WM_KEYDOWN, VK_SPACE, 1);
-    Pump();
+    PumpApplication();
     PostMessageW(Window, WM_KEYDOWN, VK_SPACE, 0x40000001);  // the held key repeats
-    Pump();
+    PumpApplication();
     PostMessageW(Window, WM_KEYUP, VK_SPACE, 0xC0000001);
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Box->State(), FXCheckBoxState::Checked);
     EXPECT_EQ(Changes, 1);
 
     PostMessageW(Window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 30));
-    Pump();
+    PumpApplication();
     PostMessageW(Window, WM_LBUTTONUP, 0, MAKELPARAM(8, 30));
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Box->State(), FXCheckBoxState::Unchecked);
     EXPECT_EQ(Changes, 2);
 }
@@ -199,9 +189,9 @@ TEST_F(CheckBoxWindow, AHandCursorOverTheBoxWhenAsked) {
     FXCheckBox* Box = Add(10, 10);
     Box->SetAutomaticCursorPointer(true);
     PostMessageW(Box->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(Box->IconRect.left + 2, 30));
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Box->Cursor(), Platform::Controls::crHandPoint);
     PostMessageW(Box->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(150, 30));
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Box->Cursor(), Platform::Controls::crDefault);
 }

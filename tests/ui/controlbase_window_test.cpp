@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "Orvex.Controls.h"
 #include "Orvex.Linker.h"
 #include "Orvex.ThemeManager.h"
@@ -43,17 +44,10 @@ using Platform::Graphics::MakeColor;
 
 namespace {
 
+using TestSupport::TLinkedForm;
+
 // A form that offers the framework's parent interface, as the framework's forms do: its Background differs from
 // the colour it paints itself, so a test can tell which one a transparent control took.
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    TColor Back = MakeColor(10, 20, 30);
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return Back; }
-    void Redraw() override { Invalidate(); }
-};
-
 // A control that paints its Fill (or, when transparent, what lies behind it) and optionally a mark over it.
 class TWinProbe : public FXWindowsControl {
 public:
@@ -162,7 +156,7 @@ LPARAM ClientPoint(int X, int Y) {
 class ControlBaseWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, MakeColor(10, 20, 30));
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 200, 120);
         Form->SetColor(clYellow);

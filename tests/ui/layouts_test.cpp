@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "Orvex.Controls.h"
 #include "Orvex.Layouts.h"
 #include "Orvex.Linker.h"
@@ -37,15 +38,9 @@ using TestSupport::ColorAt;
 
 namespace {
 
-constexpr TColor FormBack = MakeColor(10, 20, 30);
+using TestSupport::TLinkedForm;
 
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return FormBack; }
-    void Redraw() override { Invalidate(); }
-};
+constexpr TColor FormBack = MakeColor(10, 20, 30);
 
 // An opaque red block.
 class TBlock : public FXWindowsControl {
@@ -103,7 +98,7 @@ protected:
     void SetUp() override {
         Mode = ThemeManager().DarkThemeMode();
         ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, FormBack);
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 400, 300);
         Form->Show();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "MessagePump.h"
 #include "Orvex.Linker.h"
 #include "Orvex.Progress.h"
@@ -43,22 +44,10 @@ using TestSupport::PumpUntil;
 
 namespace {
 
+using TestSupport::PumpApplication;
+using TestSupport::TLinkedForm;
+
 constexpr TColor FormBack = MakeColor(200, 210, 220);
-
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return FormBack; }
-    void Redraw() override { Invalidate(); }
-};
-
-void Pump(int Rounds = 5) {
-    for (int I = 0; I < Rounds; ++I) {
-        Application().ProcessMessages();
-        Sleep(5);
-    }
-}
 
 std::unique_ptr<TBitmap> Picture(FXProgress* Bar) {
     auto Result = std::make_unique<TBitmap>(Bar->Width(), Bar->Height());
@@ -67,8 +56,7 @@ std::unique_ptr<TBitmap> Picture(FXProgress* Bar) {
 }
 
 bool Close(TColor A, TColor B, int Tolerance = 8) {
-    return std::abs(GetRed(A) - GetRed(B)) <= Tolerance && std::abs(GetGreen(A) - GetGreen(B)) <= Tolerance &&
-           std::abs(GetBlue(A) - GetBlue(B)) <= Tolerance;
+    return TestSupport::NearColor(A, B, Tolerance);
 }
 
 std::string Hex(TColor C) {
@@ -96,15 +84,15 @@ class ProgressWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, FormBack);
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 420, 300);
         Form->Show();
-        Pump();
+        PumpApplication();
     }
     void TearDown() override {
         delete Form;
-        Pump();
+        PumpApplication();
     }
 
     FXProgress* Add(FXOrientation Orientation, bool Animations) {
@@ -115,7 +103,7 @@ protected:
         Bar->SetParent(Form);
         Bar->AllocateHandles();
         Bar->SetOrientation(Orientation);
-        Pump();
+        PumpApplication();
         return Bar;
     }
 
@@ -141,7 +129,7 @@ TEST_F(ProgressWindow, TrackAndBarAtZeroHalfAndFullInBothOrientations) {
         };
         for (float Value : {0.0f, 50.0f, 100.0f}) {
             Bar->SetValue(Value);
-            Pump();
+            PumpApplication();
             auto Shown = Picture(Bar);
             SCOPED_TRACE(std::string(Horizontal ? "horizontal " : "vertical ") + std::to_string(int(Value)));
             const TColor Early = At(*Shown, 40, 10), Late = At(*Shown, 160, 10), End = At(*Shown, 190, 10);
@@ -164,7 +152,7 @@ TEST_F(ProgressWindow, PausedPaintsYellowAndErrorRed) {
     for (auto [Kind, Expected] : {std::pair{FXProgressKind::Paused, MakeColor(157, 93, 0)},
                                   std::pair{FXProgressKind::Error, MakeColor(196, 43, 28)}}) {
         Bar->SetProgressKind(Kind);
-        Pump();
+        PumpApplication();
         auto Shown = Picture(Bar);
         EXPECT_TRUE(Close(ColorAt(*Shown, 100, 10), Expected)) << Hex(ColorAt(*Shown, 100, 10));
     }
@@ -174,7 +162,7 @@ TEST_F(ProgressWindow, PausedPaintsYellowAndErrorRed) {
 
 TEST_F(ProgressWindow, GlideTravelsToTheNewValueAndLeavesNoThreadBehind) {
     FXProgress* Bar = Add(FXOrientation::Horizontal, true);
-    Pump();
+    PumpApplication();
     const int Baseline = ThreadCount();
     ASSERT_GT(Baseline, 0);
     std::vector<int> Widths;
@@ -184,7 +172,7 @@ TEST_F(ProgressWindow, GlideTravelsToTheNewValueAndLeavesNoThreadBehind) {
     EXPECT_GT(ThreadCount(), Baseline) << "the glide runs on a thread of its own";
     EXPECT_FLOAT_EQ(Bar->ValueAdd(), -80) << "the glide starts at the old value";
     ASSERT_TRUE(PumpUntil([&] { return !Bar->Gliding(); }));
-    Pump();
+    PumpApplication();
     const int Final = std::lround(0.8 * 199);
     EXPECT_EQ(Bar->ValueAdd(), 0);
     EXPECT_EQ(RectWidth(Bar->FilledRect), Final);
@@ -207,7 +195,7 @@ TEST_F(ProgressWindow, ANewValueDuringTheGlideRestartsItTowardsTheNewTarget) {
     ASSERT_TRUE(Bar->Gliding());
     Bar->SetValue(30);
     ASSERT_TRUE(PumpUntil([&] { return !Bar->Gliding(); }));
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Bar->ValueAdd(), 0);
     EXPECT_EQ(RectWidth(Bar->FilledRect), std::lround(0.3 * 199));
 }
@@ -295,7 +283,7 @@ TEST_F(ProgressWindow, At192DpiTheBarDoublesButItsLinesKeepTheirThickness) {
     FXProgress* Bar = Add(FXOrientation::Horizontal, false);
     Bar->SetValue(50);
     Bar->ScaleForPPI(192);
-    Pump();
+    PumpApplication();
     EXPECT_EQ(Bar->Width(), 400);
     EXPECT_EQ(Bar->Height(), 40);
     EXPECT_EQ(Bar->ProgressActiveLineSize(), 4);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "Orvex.IconView.h"
 #include "Orvex.Linker.h"
 #include "Orvex.StandardIcons.h"
 #include "Orvex.ThemeManager.h"
+#include "MessagePump.h"
 #include "PixelHelpers.h"
 #include "Platform.Forms.h"
 #include "Platform.Graphics.h"
@@ -40,44 +42,30 @@ using TestSupport::ColorAt;
 
 namespace {
 
+using TestSupport::PumpApplication;
+using TestSupport::TLinkedForm;
+
 constexpr TColor FormBack = MakeColor(200, 210, 220);
 constexpr TColor Fore = MakeColor(20, 20, 90);
 constexpr TColor Back = MakeColor(240, 240, 240);
 
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return FormBack; }
-    void Redraw() override { Invalidate(); }
-};
-
-void Pump(int Rounds = 5) {
-    for (int I = 0; I < Rounds; ++I) {
-        Application().ProcessMessages();
-        Sleep(5);
-    }
-}
-
 bool Close(TColor A, TColor B, int Tolerance = 3) {
-    return TestSupport::Near(GetRed(A), GetRed(B), Tolerance) &&
-           TestSupport::Near(GetGreen(A), GetGreen(B), Tolerance) &&
-           TestSupport::Near(GetBlue(A), GetBlue(B), Tolerance);
+    return TestSupport::NearColor(A, B, Tolerance);
 }
 
 class IconsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager().SetDarkThemeMode(FXDarkSetting::ForceLight);
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, FormBack);
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 420, 300);
         Form->Show();
-        Pump();
+        PumpApplication();
     }
     void TearDown() override {
         delete Form;
-        Pump();
+        PumpApplication();
     }
 
     FXStandardIcon* AddIcon(FXStandardIconType Type) {
@@ -89,7 +77,7 @@ protected:
         Icon->SetBounds(10, 10, 60, 60);
         Icon->SetParent(Form);
         Icon->AllocateHandles();
-        Pump();
+        PumpApplication();
         return Icon;
     }
 
@@ -138,7 +126,7 @@ TEST_F(IconsWindow, TheIconViewPlacesASquareOfItsScaleByItsLayouts) {
     View->SetLayoutHorizontal(TLayout::Center);
     View->SetLayoutVertical(TLayout::Center);
     View->UpdateTheme(false);
-    Pump();
+    PumpApplication();
     auto Shown = Picture(View);
     const TRect Ink = TestSupport::InkBounds(*Shown, ColorAt(*Shown, 0, 0));
     EXPECT_FALSE(IsRectEmpty(&Ink));

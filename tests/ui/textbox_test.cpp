@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "LinkedForm.h"
 #include "Orvex.Graphics.h"
 #include "Orvex.Linker.h"
 #include "Orvex.TextBox.h"
@@ -36,17 +37,11 @@ using TestSupport::InkBounds;
 
 namespace {
 
+using TestSupport::TLinkedForm;
+
 constexpr TColor BoxBack = MakeColor(250, 250, 250);
 constexpr TColor BoxFore = MakeColor(0, 0, 0);
 constexpr TColor BoxAccent = MakeColor(0, 0, 230);
-
-class TLinkedForm : public TForm, public IFXControl {
-public:
-    explicit TLinkedForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool IsContainer() const override { return true; }
-    TColor Background() const override { return BoxBack; }
-    void Redraw() override { Invalidate(); }
-};
 
 // Counts the bounds changes that reach the control.
 class TCountingTextBox : public FXTextBox {
@@ -101,7 +96,7 @@ int LineHeight(FXTextBox* Box) {
 class TextBoxWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        Form = new TLinkedForm(nullptr);
+        Form = new TLinkedForm(nullptr, BoxBack);
         Form->SetBorderStyle(TFormBorderStyle::bsNone);
         Form->SetBounds(40, 40, 400, 300);
         Form->Show();
