@@ -35,7 +35,7 @@ bool SamePath(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength
     return ::CompareStringOrdinal(a, int(aLength), b, int(bLength), TRUE) == CSTR_EQUAL;
 }
 bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return SamePath(a.data(), a.size(), b.data(), b.size());
+    return SysUtils::SameFileName(a, b);
 }
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {

@@ -185,6 +185,10 @@ bool SameTextAscii(const std::wstring& a, const std::wstring& b) {
     return LowerCaseAscii(a) == LowerCaseAscii(b);
 }
 
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring AnsiLowerCase(const std::wstring& text) {
     if (text.empty())
         return text;

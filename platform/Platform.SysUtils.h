@@ -69,6 +69,8 @@ std::wstring IntToStr(int64_t value);
 std::wstring LowerCaseAscii(std::wstring text);
 std::wstring UpperCaseAscii(std::wstring text);
 bool SameTextAscii(const std::wstring& a, const std::wstring& b);
+// Two file names as the file system compares them: ordinal, any letter case.
+bool SameFileName(const std::wstring& a, const std::wstring& b);
 // Locale-aware lower case of the user's locale (LCMapStringEx with linguistic casing).
 std::wstring AnsiLowerCase(const std::wstring& text);
 

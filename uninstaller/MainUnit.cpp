@@ -168,7 +168,7 @@ bool HoldsOwnFiles(const std::wstring& Folder) {
 // anything stays.
 bool RemoveFolder(const std::wstring& Folder, const std::wstring& KeepToLast = L"") {
     const auto same = [](const std::wstring& a, const std::wstring& b) {
-        return !a.empty() && ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+        return !a.empty() && Platform::SysUtils::SameFileName(a, b);
     };
     // The executable of the instance that handed over to this copy is still running (it waits for this
     // one); it deletes itself, and the folders it keeps, once this copy has ended.
@@ -443,8 +443,7 @@ bool IsHandOverCopy(std::wstring& Original) {
             continue;
         for (const auto& parent : processes)
             if (parent.PID == process.ParentPID && std::to_wstring(parent.PID) == pid)
-                return !parent.FileName.empty() &&
-                       ::CompareStringOrdinal(parent.FileName.c_str(), -1, Original.c_str(), -1, TRUE) == CSTR_EQUAL;
+                return !parent.FileName.empty() && Platform::SysUtils::SameFileName(parent.FileName, Original);
     }
     return false;
 }
@@ -473,7 +472,10 @@ void RelocateToTemp() {
     if (AppInfo.InstallPath.empty())
         return;
     if (!IsSameOrInsideFolder(ExtractFileDir(ParamStr(0)), AppInfo.InstallPath)) {
-        WaitForUninstallersInFolder();
+        // Only a restarted instance ("-force") can have been started by an uninstaller that is still ending in the
+        // install folder; any other start skips the process walk.
+        if (Tav::SysUtils::HasParameter(L"force"))
+            WaitForUninstallersInFolder();
         return;
     }
     // Help deletes nothing, and an elevated restart hands the run to an instance that moves itself: the
