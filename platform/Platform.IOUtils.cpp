@@ -89,7 +89,7 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
     return path;
 }
 
-std::wstring FullPathName(const std::wstring& path) {
+std::wstring FullPathOf(const std::wstring& path) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFullPathNameW(path.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
@@ -117,7 +117,7 @@ std::wstring ExtendedFromFull(const std::wstring& full) {
 std::wstring ToExtended(const std::wstring& path) {
     if (path.rfind(kExtendedPrefix, 0) == 0)
         return path;
-    const std::wstring full = FullPathName(path);
+    const std::wstring full = FullPathOf(path);
     return full.empty() ? full : ExtendedFromFull(WithoutTrailingSeparators(full));
 }
 
@@ -462,7 +462,7 @@ std::wstring LongForm(const std::wstring& full) {
 
 // Normal full path without trailing separators, short names expanded; "" when it cannot be had.
 std::wstring NormalisedPath(const std::wstring& path) {
-    const std::wstring full = FullPathName(path);
+    const std::wstring full = FullPathOf(path);
     return full.empty() ? full : LongForm(WithoutTrailingSeparators(full));
 }
 
@@ -600,7 +600,7 @@ void AddProfileFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
     if (root.empty())
         return;
     AddProtected(folders, root, false);
-    const std::wstring pattern = ExtendedFromFull(WithoutTrailingSeparators(FullPathName(root))) + L"\\*";
+    const std::wstring pattern = ExtendedFromFull(WithoutTrailingSeparators(FullPathOf(root))) + L"\\*";
     WIN32_FIND_DATAW found{};
     const HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0);
@@ -608,7 +608,7 @@ void AddProfileFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
         return;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotEntry(found.cFileName))
-            AddProtected(folders, Join(WithoutTrailingSeparators(FullPathName(root)), found.cFileName), false);
+            AddProtected(folders, Join(WithoutTrailingSeparators(FullPathOf(root)), found.cFileName), false);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -753,6 +753,28 @@ TDeleteResult DeleteDirectoryTree(const std::wstring& Folder, const TDeleteOptio
             result.FirstError = ERROR_DIR_NOT_EMPTY;
     }
     return result;
+}
+
+std::wstring FullPathName(const std::wstring& Path) {
+    return FullPathOf(Path);
+}
+
+bool IsSameOrInsideFolder(const std::wstring& Folder, const std::wstring& Base) {
+    if (Folder.empty() || Base.empty())
+        return false;
+    const std::wstring base = FullPathOf(Base);
+    const std::wstring folder = FullPathOf(Folder);
+    if (base.empty() || folder.empty())
+        return false;
+    const std::optional<TFileId> baseId = FileIdOf(ExtendedFromFull(WithoutTrailingSeparators(base)), false);
+    if (!baseId)
+        return false;
+    std::vector<std::wstring> chain = AncestorsOf(WithoutTrailingSeparators(folder));
+    chain.insert(chain.begin(), WithoutTrailingSeparators(folder));
+    for (const std::wstring& path : chain)
+        if (const std::optional<TFileId> id = FileIdOf(ExtendedFromFull(path), false); id && *id == *baseId)
+            return true;
+    return false;
 }
 
 TFolderGate::TFolderGate() {

@@ -81,6 +81,14 @@ private:
 // one gate.
 bool IsSafeFolderToRemove(const std::wstring& Folder, std::wstring* Reason = nullptr);
 
+// The full path of a name (relative to the current folder, "." and ".." resolved, "/" as "\\"); "" when the
+// system cannot form one.
+std::wstring FullPathName(const std::wstring& Path);
+
+// Folder is Base or lies below it, compared by file identity: every spelling of a folder counts (letter case,
+// short names, forward slashes, "..", another drive letter for the same folder). False when Base does not exist.
+bool IsSameOrInsideFolder(const std::wstring& Folder, const std::wstring& Base);
+
 // Deletes a file. False when there is no file of that name; raises EInOutError (with the system's
 // message, the path and the error code) when an existing file cannot be deleted.
 bool DeleteFileChecked(const std::wstring& FileName);

@@ -72,56 +72,13 @@ void DeleteShortcut(const std::wstring& Folder) {
 // to its copy: "<process id>|<its executable>".
 constexpr const wchar_t* HandOverVariable = L"TAV_UNINSTALLER_HANDOVER";
 
-struct TFileIdentity {
-    DWORD Volume = 0;
-    ULONGLONG Index = 0;
-    bool operator==(const TFileIdentity&) const = default;
-};
-
-std::optional<TFileIdentity> IdentityOf(const std::wstring& Path) {
-    Platform::Handles::UniqueFile entry(::CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!entry)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(entry.get(), &info))
-        return std::nullopt;
-    return TFileIdentity{info.dwVolumeSerialNumber, (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
+// The full path of a name; the name itself when the system cannot form one.
 std::wstring FullPath(const std::wstring& Path) {
-    const DWORD size = ::GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return Path;
-    std::wstring buffer(size, L'\0');
-    const DWORD written = ::GetFullPathNameW(Path.c_str(), size, buffer.data(), nullptr);
-    if (written == 0 || written >= size)
-        return Path;
-    buffer.resize(written);
-    return buffer;
+    std::wstring full = Platform::IOUtils::FullPathName(Path);
+    return full.empty() ? Path : full;
 }
 
-// Folder is Base or lies below it. Compared by file identity, so that every spelling of a folder counts
-// (letter case, short names, forward slashes, "..", another drive letter for the same folder).
-bool IsSameOrInsideFolder(const std::wstring& Folder, const std::wstring& Base) {
-    if (Folder.empty() || Base.empty())
-        return false;
-    const std::optional<TFileIdentity> base = IdentityOf(FullPath(Base));
-    if (!base)
-        return false;
-    std::wstring current = Platform::SysUtils::ExcludeTrailingPathDelimiter(FullPath(Folder));
-    for (;;) {
-        const bool driveRoot = current.size() == 2 && current[1] == L':';
-        if (const std::optional<TFileIdentity> id = IdentityOf(driveRoot ? current + L"\\" : current);
-            id && *id == *base)
-            return true;
-        const size_t separator = current.find_last_of(L"\\/");
-        if (driveRoot || separator == std::wstring::npos || separator == 0)
-            return false;
-        current.resize(separator);
-    }
-}
+using Platform::IOUtils::IsSameOrInsideFolder;
 
 bool IsFullyQualified(const std::wstring& Path) {
     if (Path.size() >= 3 && Path[1] == L':' && (Path[2] == L'\\' || Path[2] == L'/'))
