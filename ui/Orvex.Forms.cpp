@@ -532,8 +532,8 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren) {
     const TColor NewBackground = FDrawColors->BackGround();
     const TColor NewTitlebarBackground = FDrawTitlebarColors->BackGround();
 
-    // The application keeps the platform's hint window class: the framework's light and dark tooltips are not
-    // built yet.
+    // TEMPORARY: the application keeps the platform's hint window class until the framework's light and dark
+    // tooltips exist; then the theme update switches the class here.
 
     if (UpdateChildren)
         UpdateChildComponents();
