@@ -9,6 +9,7 @@
 #include "Orvex.Animation.Main.h"
 #include "Orvex.ThemeManager.h"
 #include "Orvex.TitlebarPanel.h"
+#include "Orvex.ToolTip.h"
 #include "Orvex.Utilities.h"
 #include "Orvex.Windows.DarkmodeApi.h"
 #include "Platform.Application.h"
@@ -532,8 +533,8 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren) {
     const TColor NewBackground = FDrawColors->BackGround();
     const TColor NewTitlebarBackground = FDrawTitlebarColors->BackGround();
 
-    // TEMPORARY: the application keeps the platform's hint window class until the framework's light and dark
-    // tooltips exist; then the theme update switches the class here.
+    // The application's hints follow the theme: the framework's light or dark tooltip.
+    Orvex::ToolTip::UseThemedHintWindow(ThemeManager().DarkTheme());
 
     if (UpdateChildren)
         UpdateChildComponents();
