@@ -2,11 +2,14 @@
 # Builds and runs the benchmarks through Wine in a private prefix (BUILD_DIR/bench-state) and prints
 # their figures.
 #   bench/run.sh                      every benchmark with its defaults
-#   bench/run.sh removal [ARGS...]    one benchmark (removal, processes, paint) with its own options, e.g.
+#   bench/run.sh removal [ARGS...]    one benchmark (removal, processes, paint, idle, glide, wizard), e.g.
 #                                     bench/run.sh removal --rounds 5 --mode step --skip-rd
 #                                     bench/run.sh processes --instances 50 --calls 200
 #                                     bench/run.sh paint --rounds 15 --frames 50
-# The paint benchmark opens windows: it runs on a private Xvfb display, in a prefix of its own.
+#                                     bench/run.sh idle --seconds 10
+#                                     bench/run.sh glide --glides 20 --work-ms 1
+#                                     bench/run.sh wizard --rounds 10 --uninstalls 4
+# The paint, idle, glide and wizard benchmarks open windows: they run on a private Xvfb display, in a prefix of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -21,16 +24,16 @@ fi
 cmake --build "$build" --target benchmarks -- -j"$(nproc)" >>"$state/build.log" 2>&1 ||
     { cat "$state/build.log"; exit 1; }
 
-declare -A programs=([removal]=removal_bench [processes]=process_check_bench [paint]=paint_bench)
+declare -A programs=([removal]=removal_bench [processes]=process_check_bench [paint]=paint_bench [idle]=idle_bench [glide]=glide_bench [wizard]=wizard_bench)
 if [ $# -eq 0 ]; then
-    selected=(removal processes paint)
+    selected=(removal processes paint idle glide wizard)
     args=()
 else
     selected=("$1")
     shift
     args=("$@")
     if [ -z "${programs[${selected[0]}]:-}" ]; then
-        echo "unknown benchmark ${selected[0]} (removal, processes, paint)" >&2
+        echo "unknown benchmark ${selected[0]} (removal, processes, paint, idle, glide, wizard)" >&2
         exit 2
     fi
 fi
@@ -58,7 +61,7 @@ trap 'stop_display; "$support/wine-prefix.sh" cleanup "$state" >/dev/null' EXIT
 status=0
 for name in "${selected[@]}"; do
     echo "== $name"
-    if [ "$name" = paint ]; then
+    if [ "$name" = paint ] || [ "$name" = idle ] || [ "$name" = glide ] || [ "$name" = wizard ]; then
         start_display
         (. "$support/wine-env.sh" "$state" display
          export DISPLAY=$(cat "$state/display")

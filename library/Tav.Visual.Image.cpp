@@ -278,6 +278,7 @@ void TavImage::FindGraphicClass(const std::wstring& Context, const TClassInfo*& 
 }
 
 void TavImage::PictureChanged(TObject*) {
+    FConverted.reset();
     TGraphic* Graphic = FPicture->Graphic();
     if (AutoSize() && Graphic && FPicture->Width() > 0 && FPicture->Height() > 0)
         AdjustSize();
@@ -485,12 +486,14 @@ void TavImage::DrawPicture(TCanvas& Target, uint8_t Alpha, bool AlsoCache) {
         return;
     }
 
-    // One conversion for all the rectangles (tiles); a bitmap is drawn as it is.
-    TBitmap Converted;
+    // A bitmap is drawn as it is; any other picture through its converted copy, made once per picture.
     const TBitmap* Source = dynamic_cast<const TBitmap*>(Graphic);
     if (!Source) {
-        Tav::GDI::AssignGraphicToBitmap(Converted, Graphic);
-        Source = &Converted;
+        if (!FConverted) {
+            FConverted = std::make_unique<TBitmap>();
+            Tav::GDI::AssignGraphicToBitmap(*FConverted, Graphic);
+        }
+        Source = FConverted.get();
     }
     if (FSmoothPicture) {
         // Tiled wrapping mirrors the picture beyond its edges, so that interpolation does not fade its border

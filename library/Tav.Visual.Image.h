@@ -219,6 +219,9 @@ private:
     int FRotationAngle = 0;
     bool FDrawCache = false;
     std::unique_ptr<TBitmap> FCached;
+    // The picture as a 32-bit bitmap when it is not a bitmap itself (PNG, JPEG...): converted on the first paint
+    // and kept until the picture changes, so that a paint only draws.
+    std::unique_ptr<TBitmap> FConverted;
     bool FFlipX = false;
     bool FFlipY = false;
     std::wstring FAccessibleName;

@@ -174,8 +174,19 @@ void Detail::RaiseRange(const std::wstring& PropName, int64_t Value) {
     RaiseConvert(PropName, SysUtils::IntToStr(Value) + L" is out of range");
 }
 
+void Detail::RaiseObjectMismatch(const std::wstring& PropName) {
+    throw EPropertyConvertError(L"The object does not fit property " + PropName);
+}
+
+void Detail::RaiseHandlerMismatch(const std::wstring& PropName) {
+    throw EPropertyConvertError(L"The handler does not fit event " + PropName);
+}
+
 TEnumInfo::TEnumInfo(std::wstring Name, std::vector<std::wstring> ValueNames)
     : FName(std::move(Name)), FValueNames(std::move(ValueNames)) {}
+
+TEnumInfo::TEnumInfo(const wchar_t* Name, std::initializer_list<const wchar_t*> ValueNames)
+    : FName(Name), FValueNames(ValueNames.begin(), ValueNames.end()) {}
 
 const std::wstring& TEnumInfo::ValueName(int Ordinal) const {
     if (Ordinal < 0 || Ordinal >= Count())
@@ -200,7 +211,7 @@ int GetEnumValue(const TEnumInfo& Info, std::wstring_view ValueName) {
 // ---------------------------------------------------------------------------------------------------------------
 
 const TClassInfo* TPropInfo::PropClass() const {
-    return FPropClass ? &FPropClass() : nullptr;
+    return Kind() == tkClass && FSpec->Type.PropClass ? &FSpec->Type.PropClass() : nullptr;
 }
 
 void TPropInfo::CheckInstance(const TObject* Instance) const {
@@ -213,18 +224,18 @@ void TPropInfo::CheckInstance(const TObject* Instance) const {
 }
 
 void TPropInfo::CheckKind(TTypeKinds Kinds) const {
-    if (!KindIn(Kinds, FKind))
-        throw EPropertyConvertError(L"Property " + FName + L" is of " + KindName(FKind) + L" kind");
+    if (!KindIn(Kinds, Kind()))
+        throw EPropertyConvertError(L"Property " + FName + L" is of " + KindName(Kind()) + L" kind");
 }
 
 void TPropInfo::CheckWritable() const {
-    if (!FWritable)
+    if (!FSpec->Writable)
         throw EPropertyError(L"Property " + FName + L" is read-only");
 }
 
 void TPropInfo::SetDefault(const TPropValue& Value) {
     // Stored in the kind's canonical form so that IsDefaultValue compares like with like.
-    switch (FKind) {
+    switch (Kind()) {
         case tkString:
             if (Value.Is<std::wstring>()) {
                 FDefault = Value;
@@ -281,70 +292,107 @@ bool TPropInfo::IsDefaultValue(const TObject* Instance) const {
 int64_t TPropInfo::GetOrd(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(tkOrdinal);
-    return FGetOrd(Instance);
+    return FSpec->Get.Ord(*this, Instance);
 }
 
 void TPropInfo::SetOrd(TObject* Instance, int64_t Value) const {
     CheckInstance(Instance);
     CheckKind(tkOrdinal);
     CheckWritable();
-    FSetOrd(Instance, Value);
+    // The range of the value type; the setter converts without checking again.
+    switch (Kind()) {
+        case tkInteger:
+        case tkInt64: {
+            // The range of the value type. A 32-bit property travels as a 32-bit integer: an unsigned one (a colour
+            // with its high byte set, such as a system colour) comes back as the negative number of the same bits,
+            // which the setter's conversion restores.
+            const unsigned Bits = 8u * FSpec->OrdSize;
+            int64_t Min = 0, Max = INT64_MAX;
+            if (FSpec->OrdSigned) {
+                if (Bits < 64)
+                    Max = (int64_t(1) << (Bits - 1)) - 1;
+                Min = -Max - 1;
+            } else {
+                if (Bits < 64)
+                    Max = (int64_t(1) << Bits) - 1;
+                if (Bits == 32)
+                    Min = INT32_MIN;
+            }
+            if (Value < Min || Value > Max)
+                Detail::RaiseRange(FName, Value);
+            break;
+        }
+        case tkEnumeration:
+            if (Value < 0 || Value >= FEnumType->Count())
+                Detail::RaiseRange(FName, Value);
+            break;
+        case tkSet: {
+            const int Count = FEnumType->Count();
+            const uint64_t Mask = Count >= 64 ? ~uint64_t(0) : (uint64_t(1) << Count) - 1;
+            if ((uint64_t(Value) & ~Mask) != 0)
+                Detail::RaiseRange(FName, Value);
+            break;
+        }
+        default:  // Boolean: any value but 0 is true
+            break;
+    }
+    FSpec->Set.Ord(*this, Instance, Value);
 }
 
 double TPropInfo::GetFloat(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkFloat));
-    return FGetFloat(Instance);
+    return FSpec->Get.Float(*this, Instance);
 }
 
 void TPropInfo::SetFloat(TObject* Instance, double Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkFloat));
     CheckWritable();
-    FSetFloat(Instance, Value);
+    FSpec->Set.Float(*this, Instance, Value);
 }
 
 std::wstring TPropInfo::GetStr(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkString));
-    return FGetStr(Instance);
+    return FSpec->Get.Str(*this, Instance);
 }
 
 void TPropInfo::SetStr(TObject* Instance, const std::wstring& Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkString));
     CheckWritable();
-    FSetStr(Instance, Value);
+    FSpec->Set.Str(*this, Instance, Value);
 }
 
 TObject* TPropInfo::GetObject(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkClass));
-    return FGetObject(Instance);
+    return FSpec->Get.Object(*this, Instance);
 }
 
 void TPropInfo::SetObject(TObject* Instance, TObject* Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkClass));
     CheckWritable();
-    FSetObject(Instance, Value);
+    FSpec->Set.Object(*this, Instance, Value);
 }
 
 std::any TPropInfo::GetMethod(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkMethod));
-    return FGetMethod(Instance);
+    return FSpec->Get.Method(*this, Instance);
 }
 
 void TPropInfo::SetMethod(TObject* Instance, const std::any& Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkMethod));
     CheckWritable();
-    FSetMethod(Instance, Value);
+    FSpec->Set.Method(*this, Instance, Value);
 }
 
 TPropValue TPropInfo::GetValue(const TObject* Instance, bool PreferStrings) const {
-    switch (FKind) {
+    switch (Kind()) {
         case tkString:
             return GetStr(Instance);
         case tkInteger:
@@ -374,7 +422,7 @@ TPropValue TPropInfo::GetValue(const TObject* Instance, bool PreferStrings) cons
 
 void TPropInfo::SetValue(TObject* Instance, const TPropValue& Value) const {
     const TPropValue::TVariant& V = Value.Variant();
-    switch (FKind) {
+    switch (Kind()) {
         case tkString:
             if (const auto* S = std::get_if<std::wstring>(&V))
                 return SetStr(Instance, *S);
@@ -457,6 +505,59 @@ void TPropInfo::SetValue(TObject* Instance, const TPropValue& Value) const {
             CheckInstance(Instance);
             RaiseConvert(FName, L"the value does not fit");
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TClassInfoBuilderBase::TClassInfoBuilderBase(const wchar_t* ClassName, const TClassInfo* Parent) {
+    FData.Name = ClassName;
+    FData.Parent = Parent;
+}
+
+TClassInfoBuilderBase::TClassInfoBuilderBase(std::wstring_view ClassName, const TClassInfo* Parent) {
+    FData.Name = ClassName;
+    FData.Parent = Parent;
+}
+
+TPropInfo& TClassInfoBuilderBase::AddProperty(const Detail::TPropSpec& Spec, const wchar_t* Name) {
+    TPropInfo& Info = FData.Properties.emplace_back();
+    Info.FName = Name;
+    Info.FSpec = &Spec;
+    if (Spec.Kind == tkEnumeration)
+        Info.FEnumType = &Spec.Type.EnumType();
+    return Info;
+}
+
+TPropInfo& TClassInfoBuilderBase::AddProperty(const Detail::TPropSpec& Spec, const std::wstring& Name) {
+    TPropInfo& Info = AddProperty(Spec, L"");
+    Info.FName = Name;
+    return Info;
+}
+
+void TClassInfoBuilderBase::DefaultValue(const TPropValue& Value) {
+    if (FData.Properties.empty())
+        throw EPropertyError(L"A default needs a property");
+    FData.Properties.back().SetDefault(Value);
+}
+
+void TClassInfoBuilderBase::DefaultBool(bool Value) {
+    DefaultValue(TPropValue(Value));
+}
+
+void TClassInfoBuilderBase::DefaultInt(int64_t Value) {
+    DefaultValue(TPropValue(Value));
+}
+
+void TClassInfoBuilderBase::DefaultFloat(double Value) {
+    DefaultValue(TPropValue(Value));
+}
+
+void TClassInfoBuilderBase::DefaultText(const wchar_t* Value) {
+    DefaultValue(TPropValue(Value));
+}
+
+void TClassInfoBuilderBase::DefaultNil() {
+    DefaultValue(TPropValue(nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,8 @@ public:
 class TEnumInfo {
 public:
     TEnumInfo(std::wstring Name, std::vector<std::wstring> ValueNames);
+    // From literals, as PLATFORM_ENUM_INFO gives them: one call where the strings are made, not one per name.
+    TEnumInfo(const wchar_t* Name, std::initializer_list<const wchar_t*> ValueNames);
     const std::wstring& Name() const noexcept { return FName; }
     int Count() const noexcept { return int(FValueNames.size()); }
     // EPropertyConvertError outside 0..Count-1.
@@ -132,21 +136,78 @@ private:
 };
 
 class TClassInfo;
+class TPropInfo;
+
+namespace Detail {
+
+// What every property with the same kind and accessor types shares: the kind, the accepted range, and the plain
+// functions that call the accessors. There is one constant of this per accessor combination, so that a published
+// property costs its name, its accessors' bytes and a pointer to that constant.
+using TGetOrd = int64_t (*)(const TPropInfo&, const TObject*);
+using TGetFloat = double (*)(const TPropInfo&, const TObject*);
+using TGetStr = std::wstring (*)(const TPropInfo&, const TObject*);
+using TGetObject = TObject* (*)(const TPropInfo&, const TObject*);
+using TGetMethod = std::any (*)(const TPropInfo&, const TObject*);
+using TSetOrd = void (*)(const TPropInfo&, TObject*, int64_t);
+using TSetFloat = void (*)(const TPropInfo&, TObject*, double);
+using TSetStr = void (*)(const TPropInfo&, TObject*, const std::wstring&);
+using TSetObject = void (*)(const TPropInfo&, TObject*, TObject*);
+using TSetMethod = void (*)(const TPropInfo&, TObject*, const std::any&);
+
+struct TPropSpec {
+    TTypeKind Kind = tkUnknown;
+    bool Writable = false;
+    // tkInteger and tkInt64: the value type's size in bytes and sign, which give the values the setter accepts.
+    uint8_t OrdSize = 0;
+    bool OrdSigned = false;
+    // In the unions, the member that fits Kind is the one set.
+    union {
+        std::nullptr_t None = nullptr;
+        const TEnumInfo& (*EnumType)();    // tkEnumeration
+        const TClassInfo& (*PropClass)();  // tkClass; nullptr when the class has no class information
+        const std::type_info* MethodType;  // tkMethod
+    } Type;
+    union {
+        std::nullptr_t None = nullptr;
+        TGetOrd Ord;
+        TGetFloat Float;
+        TGetStr Str;
+        TGetObject Object;
+        TGetMethod Method;
+    } Get;
+    union {
+        std::nullptr_t None = nullptr;
+        TSetOrd Ord;
+        TSetFloat Float;
+        TSetStr Str;
+        TSetObject Object;
+        TSetMethod Method;
+    } Set;
+};
+
+inline constexpr TPropSpec NoPropSpec{};
+
+template <class Self>
+struct TAccessorCalls;
+
+}  // namespace Detail
 
 // One published property. Its accessors take an instance of the declaring class (or of a subclass) and raise
 // EPropertyError for any other instance; the typed ones raise EPropertyConvertError for a property of another kind.
 class TPropInfo {
 public:
     const std::wstring& Name() const noexcept { return FName; }
-    TTypeKind Kind() const noexcept { return FKind; }
+    TTypeKind Kind() const noexcept { return FSpec->Kind; }
     // Value names of an enumeration, element names of a set; nullptr for other kinds.
     const TEnumInfo* EnumType() const noexcept { return FEnumType; }
     // Declared class of a class property when it has class information; nullptr otherwise.
     const TClassInfo* PropClass() const;
     // The std::function type of an event property; nullptr for other kinds.
-    const std::type_info* MethodType() const noexcept { return FMethodType; }
+    const std::type_info* MethodType() const noexcept {
+        return FSpec->Kind == tkMethod ? FSpec->Type.MethodType : nullptr;
+    }
     const TClassInfo& DeclaringClass() const noexcept { return *FDeclaringClass; }
-    bool IsWritable() const noexcept { return FWritable; }
+    bool IsWritable() const noexcept { return FSpec->Writable; }
     // The value a stream omits; canonical form of the kind (string, Boolean, integer, float, object).
     const std::optional<TPropValue>& Default() const noexcept { return FDefault; }
     bool IsDefaultValue(const TObject* Instance) const;
@@ -168,7 +229,38 @@ public:
 private:
     template <class T>
     friend class TClassInfoBuilder;
+    template <class Self>
+    friend struct Detail::TAccessorCalls;
+    friend class TClassInfoBuilderBase;
     friend class TClassInfo;
+
+    // A getter or setter as it was registered: a member pointer or a small callable kept in place (they are
+    // trivially copyable), anything larger on the heap, shared between the copies of the property.
+    class TAccessor {
+    public:
+        template <class F>
+        static constexpr bool InPlace = std::is_trivially_copyable_v<F> && sizeof(F) <= 2 * sizeof(void*) &&
+                                        alignof(F) <= alignof(void*);
+
+        template <class F>
+        void Put(const F& Callable) {
+            if constexpr (InPlace<F>)
+                ::new (static_cast<void*>(FBytes)) F(Callable);
+            else
+                FHeld = std::make_shared<F>(Callable);
+        }
+        template <class F>
+        const F& Get() const noexcept {
+            if constexpr (InPlace<F>)
+                return *std::launder(reinterpret_cast<const F*>(FBytes));
+            else
+                return *static_cast<const F*>(FHeld.get());
+        }
+
+    private:
+        alignas(void*) unsigned char FBytes[2 * sizeof(void*)] = {};
+        std::shared_ptr<const void> FHeld;
+    };
 
     void CheckInstance(const TObject* Instance) const;
     void CheckKind(TTypeKinds Kinds) const;
@@ -176,23 +268,12 @@ private:
     void SetDefault(const TPropValue& Value);
 
     std::wstring FName;
-    TTypeKind FKind = tkUnknown;
-    bool FWritable = false;
+    const Detail::TPropSpec* FSpec = &Detail::NoPropSpec;
     const TEnumInfo* FEnumType = nullptr;
-    const TClassInfo& (*FPropClass)() = nullptr;
-    const std::type_info* FMethodType = nullptr;
     const TClassInfo* FDeclaringClass = nullptr;
     std::optional<TPropValue> FDefault;
-    std::function<int64_t(const TObject*)> FGetOrd;
-    std::function<void(TObject*, int64_t)> FSetOrd;
-    std::function<double(const TObject*)> FGetFloat;
-    std::function<void(TObject*, double)> FSetFloat;
-    std::function<std::wstring(const TObject*)> FGetStr;
-    std::function<void(TObject*, const std::wstring&)> FSetStr;
-    std::function<TObject*(const TObject*)> FGetObject;
-    std::function<void(TObject*, TObject*)> FSetObject;
-    std::function<std::any(const TObject*)> FGetMethod;
-    std::function<void(TObject*, const std::any&)> FSetMethod;
+    TAccessor FGetter;
+    TAccessor FSetter;
 };
 
 // What a builder collects; TClassInfo is made from it.
@@ -254,27 +335,194 @@ void Set(const S& Setter, TObject* Instance, V&& Value) {
 }
 
 [[noreturn]] void RaiseRange(const std::wstring& PropName, int64_t Value);
+[[noreturn]] void RaiseObjectMismatch(const std::wstring& PropName);
+[[noreturn]] void RaiseHandlerMismatch(const std::wstring& PropName);
 
 template <class V>
-V CheckedOrdinal(const std::wstring& PropName, int64_t Value) {
-    if constexpr (std::is_same_v<V, bool>) {
-        return Value != 0;
-    } else {
-        // A 32-bit property travels as a 32-bit integer: an unsigned one (a colour with its high byte set,
-        // such as a system colour) comes back as the negative number of the same bits.
-        if constexpr (std::is_unsigned_v<V> && sizeof(V) == sizeof(int32_t))
-            if (Value < 0 && Value >= INT32_MIN)
-                return V(uint32_t(int32_t(Value)));
-        if (!std::in_range<V>(Value))
-            RaiseRange(PropName, Value);
-        return V(Value);
+V CastObject(const TPropInfo& Info, TObject* Value) {
+    V Typed = nullptr;
+    if (Value) {
+        Typed = dynamic_cast<V>(Value);
+        if (!Typed)
+            RaiseObjectMismatch(Info.Name());
     }
+    return Typed;
+}
+
+template <class V>
+const V& CastHandler(const TPropInfo& Info, const std::any& Value) {
+    const V* Typed = std::any_cast<V>(&Value);
+    if (!Typed)
+        RaiseHandlerMismatch(Info.Name());
+    return *Typed;
+}
+
+template <class E>
+const TEnumInfo& EnumInfoOf() {
+    return EnumTypeInfo(E{});
 }
 
 template <class X>
 constexpr bool IsObjectPointer = std::is_pointer_v<X>&& std::is_class_v<std::remove_pointer_t<X>>;
 
+// A member pointer of a TObject class is kept as a member pointer of TObject: what calls it then depends on the
+// member's type alone, not on its class, and all classes share it. The instance is always of the member's class
+// (TPropInfo checks it before any call), so the member is there.
+template <class T, class F>
+struct TAccessorOf {
+    using Self = T;
+    using Type = F;
+};
+template <class T, class R, class C>
+requires std::is_base_of_v<TObject, C>
+struct TAccessorOf<T, R C::*> {
+    using Self = TObject;
+    using Type = R TObject::*;
+};
+
+// The functions that call one accessor type on instances of Self (TObject for member pointers, the builder's class
+// for other callables); V is the getter's value type.
+template <class Self>
+struct TAccessorCalls {
+    template <class G>
+    static int64_t GetOrd(const TPropInfo& Info, const TObject* I) {
+        return int64_t(Detail::Get<Self>(Info.FGetter.template Get<G>(), I));
+    }
+    template <class G>
+    static double GetFloat(const TPropInfo& Info, const TObject* I) {
+        return double(Detail::Get<Self>(Info.FGetter.template Get<G>(), I));
+    }
+    template <class G>
+    static std::wstring GetStr(const TPropInfo& Info, const TObject* I) {
+        return std::wstring(Detail::Get<Self>(Info.FGetter.template Get<G>(), I));
+    }
+    template <class G, class C>
+    static TObject* GetObject(const TPropInfo& Info, const TObject* I) {
+        return const_cast<C*>(Detail::Get<Self>(Info.FGetter.template Get<G>(), I));
+    }
+    template <class G, class V>
+    static std::any GetMethod(const TPropInfo& Info, const TObject* I) {
+        return std::any(V(Detail::Get<Self>(Info.FGetter.template Get<G>(), I)));
+    }
+    // TPropInfo::SetOrd has checked the range; the conversion keeps the bits of a 32-bit unsigned value.
+    template <class S, class V>
+    static void SetOrd(const TPropInfo& Info, TObject* I, int64_t Value) {
+        Detail::Set<Self>(Info.FSetter.template Get<S>(), I, static_cast<V>(Value));
+    }
+    template <class S, class V>
+    static void SetFloat(const TPropInfo& Info, TObject* I, double Value) {
+        Detail::Set<Self>(Info.FSetter.template Get<S>(), I, V(Value));
+    }
+    template <class S>
+    static void SetStr(const TPropInfo& Info, TObject* I, const std::wstring& Value) {
+        Detail::Set<Self>(Info.FSetter.template Get<S>(), I, Value);
+    }
+    template <class S, class V>
+    static void SetObject(const TPropInfo& Info, TObject* I, TObject* Value) {
+        Detail::Set<Self>(Info.FSetter.template Get<S>(), I, Detail::CastObject<V>(Info, Value));
+    }
+    template <class S, class V>
+    static void SetMethod(const TPropInfo& Info, TObject* I, const std::any& Value) {
+        Detail::Set<Self>(Info.FSetter.template Get<S>(), I, Detail::CastHandler<V>(Info, Value));
+    }
+};
+
+// The shared constant of a property with getter G and setter S (void: read-only), both called on Self.
+template <class Self, class G, class S>
+constexpr TPropSpec MakePropSpec() {
+    using V = GetterValue<Self, G>;
+    using Calls = TAccessorCalls<Self>;
+    constexpr bool Writable = !std::is_void_v<S>;
+    TPropSpec Spec;
+    Spec.Writable = Writable;
+    if constexpr (std::is_same_v<V, std::wstring>) {
+        Spec.Kind = tkString;
+        Spec.Get.Str = &Calls::template GetStr<G>;
+        if constexpr (Writable)
+            Spec.Set.Str = &Calls::template SetStr<S>;
+    } else if constexpr (std::is_same_v<V, bool> || std::is_enum_v<V> || std::is_integral_v<V>) {
+        if constexpr (std::is_same_v<V, bool>) {
+            Spec.Kind = tkBoolean;
+        } else if constexpr (std::is_enum_v<V>) {
+            static_assert(HasEnumInfo<V>, "give the enumeration its names with PLATFORM_ENUM_INFO");
+            Spec.Kind = tkEnumeration;
+            Spec.Type.EnumType = &EnumInfoOf<V>;
+        } else {
+            Spec.Kind = sizeof(V) <= 4 ? tkInteger : tkInt64;
+            Spec.OrdSize = uint8_t(sizeof(V));
+            Spec.OrdSigned = std::is_signed_v<V>;
+        }
+        Spec.Get.Ord = &Calls::template GetOrd<G>;
+        if constexpr (Writable)
+            Spec.Set.Ord = &Calls::template SetOrd<S, V>;
+    } else if constexpr (std::is_floating_point_v<V>) {
+        Spec.Kind = tkFloat;
+        Spec.Get.Float = &Calls::template GetFloat<G>;
+        if constexpr (Writable)
+            Spec.Set.Float = &Calls::template SetFloat<S, V>;
+    } else if constexpr (IsObjectPointer<V>) {
+        using C = std::remove_cv_t<std::remove_pointer_t<V>>;
+        static_assert(std::is_base_of_v<TObject, C>, "a class property holds a TObject");
+        Spec.Kind = tkClass;
+        Spec.Type.PropClass = nullptr;
+        if constexpr (requires { C::StaticClassInfo(); })
+            Spec.Type.PropClass = &C::StaticClassInfo;
+        Spec.Get.Object = &Calls::template GetObject<G, C>;
+        if constexpr (Writable)
+            Spec.Set.Object = &Calls::template SetObject<S, V>;
+    } else if constexpr (IsStdFunction<V>::value) {
+        Spec.Kind = tkMethod;
+        Spec.Type.MethodType = &typeid(V);
+        Spec.Get.Method = &Calls::template GetMethod<G, V>;
+        if constexpr (Writable)
+            Spec.Set.Method = &Calls::template SetMethod<S, V>;
+    } else {
+        static_assert(sizeof(V) == 0, "this value type cannot be published");
+    }
+    return Spec;
+}
+
+template <class Self, class G, class S>
+inline constexpr TPropSpec PropSpec = MakePropSpec<Self, G, S>();
+
+// A set: the value (an integer or enumeration type) is a bit mask, bit i standing for element i.
+template <class Self, class G, class S>
+constexpr TPropSpec MakeSetSpec() {
+    using V = GetterValue<Self, G>;
+    static_assert(std::is_integral_v<V> || std::is_enum_v<V>, "a set is held as a bit mask");
+    TPropSpec Spec;
+    Spec.Kind = tkSet;
+    Spec.Writable = true;
+    Spec.Get.Ord = &TAccessorCalls<Self>::template GetOrd<G>;
+    Spec.Set.Ord = &TAccessorCalls<Self>::template SetOrd<S, V>;
+    return Spec;
+}
+
+template <class Self, class G, class S>
+inline constexpr TPropSpec SetSpec = MakeSetSpec<Self, G, S>();
+
 }  // namespace Detail
+
+// The part of every builder that does not depend on the class: the data it collects, adding a property, defaults.
+class TClassInfoBuilderBase {
+public:
+    operator const TClassInfoData&() const noexcept { return FData; }
+
+protected:
+    TClassInfoBuilderBase(const wchar_t* ClassName, const TClassInfo* Parent);
+    TClassInfoBuilderBase(std::wstring_view ClassName, const TClassInfo* Parent);
+    TPropInfo& AddProperty(const Detail::TPropSpec& Spec, const wchar_t* Name);
+    TPropInfo& AddProperty(const Detail::TPropSpec& Spec, const std::wstring& Name);
+    // The default value of the property registered last; EPropertyError before the first property.
+    void DefaultValue(const TPropValue& Value);
+    void DefaultBool(bool Value);
+    void DefaultInt(int64_t Value);
+    void DefaultFloat(double Value);
+    void DefaultText(const wchar_t* Value);
+    void DefaultNil();
+
+    TClassInfoData FData;
+};
 
 // Builds the class information of T inside T::StaticClassInfo (T declares itself with PLATFORM_CLASS):
 //   const TClassInfo& TMyLabel::StaticClassInfo() {
@@ -288,146 +536,134 @@ constexpr bool IsObjectPointer = std::is_pointer_v<X>&& std::is_class_v<std::rem
 // getter's type: std::wstring, bool, integers (up to 32 bits: tkInteger, 64 bits: tkInt64), floating point,
 // enumerations with PLATFORM_ENUM_INFO, pointers to TObject classes (tkClass), std::function (tkMethod). Sets are
 // registered with SetProperty and their element enumeration.
+//
+// A class lists many properties and builds its list once: the calls below are inlined into StaticClassInfo so that
+// each property there is one call with constants, not a call of its own with its accessors spilled to the stack.
 template <class T>
-class TClassInfoBuilder {
+class TClassInfoBuilder : public TClassInfoBuilderBase {
 public:
-    TClassInfoBuilder() : TClassInfoBuilder(T::ClassInfoName) {}
-    explicit TClassInfoBuilder(std::wstring ClassName) {
-        static_assert(std::is_same_v<typename T::ClassInfoSelf, T>, "declare the class with PLATFORM_CLASS");
-        FData.Name = std::move(ClassName);
-        if constexpr (requires { typename T::inherited; })
-            FData.Parent = &T::inherited::StaticClassInfo();
+    TClassInfoBuilder() : TClassInfoBuilderBase(T::ClassInfoName, ParentInfo()) { CheckDeclared(); }
+    explicit TClassInfoBuilder(std::wstring_view ClassName) : TClassInfoBuilderBase(ClassName, ParentInfo()) {
+        CheckDeclared();
     }
 
     template <class G, class S>
-    TClassInfoBuilder& Property(std::wstring Name, G Getter, S Setter) {
-        TPropInfo& Info = Add<G>(std::move(Name), Getter);
-        Info.FWritable = true;
-        using V = Detail::GetterValue<T, G>;
-        if constexpr (std::is_same_v<V, std::wstring>) {
-            Info.FSetStr = [Setter](TObject* I, const std::wstring& Value) { Detail::Set<T>(Setter, I, Value); };
-        } else if constexpr (std::is_enum_v<V>) {
-            Info.FSetOrd = [Setter, Enum = Info.FEnumType, PropName = Info.FName](TObject* I, int64_t Value) {
-                if (Value < 0 || Value >= Enum->Count())
-                    Detail::RaiseRange(PropName, Value);
-                Detail::Set<T>(Setter, I, V(Value));
-            };
-        } else if constexpr (std::is_integral_v<V>) {
-            Info.FSetOrd = [Setter, PropName = Info.FName](TObject* I, int64_t Value) {
-                Detail::Set<T>(Setter, I, Detail::CheckedOrdinal<V>(PropName, Value));
-            };
-        } else if constexpr (std::is_floating_point_v<V>) {
-            Info.FSetFloat = [Setter](TObject* I, double Value) { Detail::Set<T>(Setter, I, V(Value)); };
-        } else if constexpr (Detail::IsObjectPointer<V>) {
-            Info.FSetObject = [Setter, PropName = Info.FName](TObject* I, TObject* Value) {
-                V Typed = nullptr;
-                if (Value) {
-                    Typed = dynamic_cast<V>(Value);
-                    if (!Typed)
-                        throw EPropertyConvertError(L"The object does not fit property " + PropName);
-                }
-                Detail::Set<T>(Setter, I, Typed);
-            };
-        } else if constexpr (Detail::IsStdFunction<V>::value) {
-            Info.FSetMethod = [Setter, PropName = Info.FName](TObject* I, const std::any& Value) {
-                const V* Typed = std::any_cast<V>(&Value);
-                if (!Typed)
-                    throw EPropertyConvertError(L"The handler does not fit event " + PropName);
-                Detail::Set<T>(Setter, I, *Typed);
-            };
-        }
-        return *this;
+    [[gnu::always_inline]] TClassInfoBuilder& Property(const wchar_t* Name, G Getter, S Setter) {
+        return Add(Name, Getter, Setter);
+    }
+    template <class G, class S>
+    TClassInfoBuilder& Property(const std::wstring& Name, G Getter, S Setter) {
+        return Add(Name, Getter, Setter);
     }
 
     // Read-only property.
     template <class G>
-    TClassInfoBuilder& Property(std::wstring Name, G Getter) {
-        Add<G>(std::move(Name), Getter);
-        return *this;
+    [[gnu::always_inline]] TClassInfoBuilder& Property(const wchar_t* Name, G Getter) {
+        return Add(Name, Getter);
+    }
+    template <class G>
+    TClassInfoBuilder& Property(const std::wstring& Name, G Getter) {
+        return Add(Name, Getter);
     }
 
     // A set property; its value (an integer or enumeration type) is a bit mask, bit i standing for element i.
     template <class G, class S>
-    TClassInfoBuilder& SetProperty(std::wstring Name, const TEnumInfo& Elements, G Getter, S Setter) {
-        using V = Detail::GetterValue<T, G>;
-        static_assert(std::is_integral_v<V> || std::is_enum_v<V>, "a set is held as a bit mask");
-        TPropInfo& Info = NewProperty(std::move(Name), tkSet);
-        Info.FEnumType = &Elements;
-        Info.FGetOrd = [Getter](const TObject* I) { return int64_t(static_cast<uint64_t>(Detail::Get<T>(Getter, I))); };
-        Info.FWritable = true;
-        Info.FSetOrd = [Setter, Count = Elements.Count(), PropName = Info.FName](TObject* I, int64_t Value) {
-            const uint64_t Mask = Count >= 64 ? ~uint64_t(0) : (uint64_t(1) << Count) - 1;
-            if ((uint64_t(Value) & ~Mask) != 0)
-                Detail::RaiseRange(PropName, Value);
-            Detail::Set<T>(Setter, I, static_cast<V>(Value));
-        };
-        return *this;
+    [[gnu::always_inline]] TClassInfoBuilder& SetProperty(const wchar_t* Name,
+                                                          const TEnumInfo& Elements,
+                                                          G Getter,
+                                                          S Setter) {
+        return AddSet(Name, Elements, Getter, Setter);
+    }
+    template <class G, class S>
+    TClassInfoBuilder& SetProperty(const std::wstring& Name, const TEnumInfo& Elements, G Getter, S Setter) {
+        return AddSet(Name, Elements, Getter, Setter);
     }
 
-    // The default value of the property registered last.
+    // The default value of the property registered last, in the kind's terms: a string for a string, a Boolean,
+    // an integer for an integer, enumeration or set, a number for a float, nullptr for an object.
     TClassInfoBuilder& Default(const TPropValue& Value) {
-        if (FData.Properties.empty())
-            throw EPropertyError(L"A default needs a property");
-        FData.Properties.back().SetDefault(Value);
+        DefaultValue(Value);
         return *this;
     }
-
-    operator const TClassInfoData&() const noexcept { return FData; }
+    [[gnu::always_inline]] TClassInfoBuilder& Default(bool Value) {
+        DefaultBool(Value);
+        return *this;
+    }
+    template <std::integral I>
+    requires(!std::same_as<I, bool>) [[gnu::always_inline]] TClassInfoBuilder& Default(I Value) {
+        DefaultInt(int64_t(Value));
+        return *this;
+    }
+    template <class E>
+    requires std::is_enum_v<E>
+    [[gnu::always_inline]] TClassInfoBuilder& Default(E Value) {
+        DefaultInt(int64_t(Value));
+        return *this;
+    }
+    template <std::floating_point F>
+    [[gnu::always_inline]] TClassInfoBuilder& Default(F Value) {
+        DefaultFloat(double(Value));
+        return *this;
+    }
+    [[gnu::always_inline]] TClassInfoBuilder& Default(const wchar_t* Value) {
+        DefaultText(Value);
+        return *this;
+    }
+    TClassInfoBuilder& Default(const std::wstring& Value) {
+        DefaultText(Value.c_str());
+        return *this;
+    }
+    [[gnu::always_inline]] TClassInfoBuilder& Default(std::nullptr_t) {
+        DefaultNil();
+        return *this;
+    }
 
 private:
-    TPropInfo& NewProperty(std::wstring Name, TTypeKind Kind) {
-        TPropInfo& Info = FData.Properties.emplace_back();
-        Info.FName = std::move(Name);
-        Info.FKind = Kind;
-        return Info;
+    static void CheckDeclared() {
+        static_assert(std::is_same_v<typename T::ClassInfoSelf, T>, "declare the class with PLATFORM_CLASS");
+    }
+    static const TClassInfo* ParentInfo() {
+        if constexpr (requires { typename T::inherited; })
+            return &T::inherited::StaticClassInfo();
+        else
+            return nullptr;
     }
 
-    template <class G>
-    TPropInfo& Add(std::wstring Name, G Getter) {
-        using V = Detail::GetterValue<T, G>;
-        if constexpr (std::is_same_v<V, std::wstring>) {
-            TPropInfo& Info = NewProperty(std::move(Name), tkString);
-            Info.FGetStr = [Getter](const TObject* I) { return std::wstring(Detail::Get<T>(Getter, I)); };
-            return Info;
-        } else if constexpr (std::is_same_v<V, bool>) {
-            TPropInfo& Info = NewProperty(std::move(Name), tkBoolean);
-            Info.FGetOrd = [Getter](const TObject* I) { return int64_t(Detail::Get<T>(Getter, I) ? 1 : 0); };
-            return Info;
-        } else if constexpr (std::is_enum_v<V>) {
-            static_assert(HasEnumInfo<V>, "give the enumeration its names with PLATFORM_ENUM_INFO");
-            TPropInfo& Info = NewProperty(std::move(Name), tkEnumeration);
-            Info.FEnumType = &EnumTypeInfo(V{});
-            Info.FGetOrd = [Getter](const TObject* I) { return int64_t(Detail::Get<T>(Getter, I)); };
-            return Info;
-        } else if constexpr (std::is_integral_v<V>) {
-            TPropInfo& Info = NewProperty(std::move(Name), sizeof(V) <= 4 ? tkInteger : tkInt64);
-            Info.FGetOrd = [Getter](const TObject* I) { return int64_t(Detail::Get<T>(Getter, I)); };
-            return Info;
-        } else if constexpr (std::is_floating_point_v<V>) {
-            TPropInfo& Info = NewProperty(std::move(Name), tkFloat);
-            Info.FGetFloat = [Getter](const TObject* I) { return double(Detail::Get<T>(Getter, I)); };
-            return Info;
-        } else if constexpr (Detail::IsObjectPointer<V>) {
-            using C = std::remove_cv_t<std::remove_pointer_t<V>>;
-            static_assert(std::is_base_of_v<TObject, C>, "a class property holds a TObject");
-            TPropInfo& Info = NewProperty(std::move(Name), tkClass);
-            if constexpr (requires { C::StaticClassInfo(); })
-                Info.FPropClass = &C::StaticClassInfo;
-            Info.FGetObject = [Getter](const TObject* I) -> TObject* {
-                return const_cast<C*>(Detail::Get<T>(Getter, I));
-            };
-            return Info;
-        } else if constexpr (Detail::IsStdFunction<V>::value) {
-            TPropInfo& Info = NewProperty(std::move(Name), tkMethod);
-            Info.FMethodType = &typeid(V);
-            Info.FGetMethod = [Getter](const TObject* I) { return std::any(V(Detail::Get<T>(Getter, I))); };
-            return Info;
-        } else {
-            static_assert(sizeof(V) == 0, "this value type cannot be published");
-        }
+    template <class N, class G, class S>
+    [[gnu::always_inline]] TClassInfoBuilder& Add(const N& Name, G Getter, S Setter) {
+        using GA = Detail::TAccessorOf<T, G>;
+        using SA = Detail::TAccessorOf<T, S>;
+        using Self = std::conditional_t<std::is_same_v<typename GA::Self, typename SA::Self>, typename GA::Self, T>;
+        using GT = std::conditional_t<std::is_same_v<Self, TObject>, typename GA::Type, G>;
+        using ST = std::conditional_t<std::is_same_v<Self, TObject>, typename SA::Type, S>;
+        TPropInfo& Info = AddProperty(Detail::PropSpec<Self, GT, ST>, Name);
+        Info.FGetter.Put(static_cast<GT>(Getter));
+        Info.FSetter.Put(static_cast<ST>(Setter));
+        return *this;
     }
 
-    TClassInfoData FData;
+    template <class N, class G>
+    [[gnu::always_inline]] TClassInfoBuilder& Add(const N& Name, G Getter) {
+        using GA = Detail::TAccessorOf<T, G>;
+        using GT = typename GA::Type;
+        TPropInfo& Info = AddProperty(Detail::PropSpec<typename GA::Self, GT, void>, Name);
+        Info.FGetter.Put(static_cast<GT>(Getter));
+        return *this;
+    }
+
+    template <class N, class G, class S>
+    [[gnu::always_inline]] TClassInfoBuilder& AddSet(const N& Name, const TEnumInfo& Elements, G Getter, S Setter) {
+        using GA = Detail::TAccessorOf<T, G>;
+        using SA = Detail::TAccessorOf<T, S>;
+        using Self = std::conditional_t<std::is_same_v<typename GA::Self, typename SA::Self>, typename GA::Self, T>;
+        using GT = std::conditional_t<std::is_same_v<Self, TObject>, typename GA::Type, G>;
+        using ST = std::conditional_t<std::is_same_v<Self, TObject>, typename SA::Type, S>;
+        TPropInfo& Info = AddProperty(Detail::SetSpec<Self, GT, ST>, Name);
+        Info.FEnumType = &Elements;
+        Info.FGetter.Put(static_cast<GT>(Getter));
+        Info.FSetter.Put(static_cast<ST>(Setter));
+        return *this;
+    }
 };
 
 // Declares the class information of a class; write it first in the class body (it leaves the access private):

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Builds, creates a demo Pebblenote installation (per user) in a private Wine prefix and opens the
-# uninstaller on it. Arguments go to the uninstaller (e.g. -silent, -language de, -help).
+# uninstaller on it: without arguments the wizard, otherwise with them (e.g. -silent, -language de, -help).
+# Headless (no DISPLAY) it saves a screenshot of the window that opens and then closes it.
 set -euo pipefail
-# TEMPORARY: until the wizard window exists the interactive run ends at once, so the demo runs the silent
-# uninstall unless told otherwise.
-[ "$#" -gt 0 ] || set -- -silent
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 state=$build/demo-state
@@ -32,13 +30,22 @@ wine "$fixture" create user </dev/null | tr -d '\r'
 echo "== TavsUninstaller.exe $*"
 set +e
 if [ "$own_display" = 1 ]; then
-    # Headless: let the window come up, keep a screenshot, then end the program.
+    # Headless: let the window come up and its page slide in, keep a screenshot, then close it as a user does
+    # (Alt+F4 goes through the program's exit routine); whatever still runs after that is ended.
     wine cmd /c "$(winepath -w "$build/TavsUninstaller.exe")" "$@" </dev/null &
     pid=$!
-    for _ in $(seq 1 16); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+    shown=0
+    for _ in $(seq 1 40); do
+        kill -0 "$pid" 2>/dev/null || break
+        if xdotool search --name "Pebblenote" >/dev/null 2>&1; then shown=1; break; fi
+        sleep 0.5
+    done
     if kill -0 "$pid" 2>/dev/null; then
+        [ "$shown" = 1 ] && sleep 3
         import -window root "$state/uninstaller.png" && echo "screenshot: $state/uninstaller.png"
-        wineserver -k
+        xdotool key alt+F4 >/dev/null 2>&1 || true
+        for _ in $(seq 1 10); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+        kill -0 "$pid" 2>/dev/null && wineserver -k
     fi
     wait "$pid"; code=$?
 else

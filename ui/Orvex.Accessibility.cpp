@@ -7,12 +7,15 @@
 
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Orvex.Controls.h"
+#include "Platform.Control.h"
 #include "Platform.ControlTypes.h"
 #include "Platform.Panel.h"
+#include "Platform.TypInfo.h"
 #include "Platform.WinControl.h"
 
 namespace Orvex::Controls {
@@ -31,6 +34,7 @@ void FXWindowsControl::NotifyAccessibleEvent(DWORD Event, LONG ChildId) {
 namespace Orvex::Accessibility {
 
 using Orvex::Controls::FXWindowsControl;
+using Platform::Controls::TControl;
 using Platform::Controls::TMessage;
 using Platform::Controls::TWinControl;
 
@@ -74,11 +78,19 @@ public:
     }
     LONG AccessibleState() { return FFramework ? FFramework->AccessibleState() : DefaultAccessibleState(FControl); }
     std::wstring AccessibleDefaultAction() { return FFramework ? FFramework->AccessibleDefaultAction() : L""; }
+    std::wstring AccessibleValue() { return FFramework ? FFramework->AccessibleValue() : L""; }
     bool AccessibleDoDefaultAction() { return FFramework && FFramework->AccessibleDoDefaultAction(); }
     int AccessibleChildCount() { return FFramework ? FFramework->AccessibleChildCount() : 0; }
     std::wstring AccessibleChildName(int Id) { return FFramework ? FFramework->AccessibleChildName(Id) : L""; }
     LONG AccessibleChildRole(int Id) { return FFramework ? FFramework->AccessibleChildRole(Id) : 0; }
     LONG AccessibleChildState(int Id) { return FFramework ? FFramework->AccessibleChildState(Id) : 0; }
+    bool AccessibleChildBounds(int Id, RECT& Bounds) {
+        return FFramework && FFramework->AccessibleChildBounds(Id, Bounds);
+    }
+    HRESULT AccessibleSelectChild(int Id, LONG Flags) {
+        return FFramework ? FFramework->AccessibleSelectChild(Id, Flags) : DISP_E_MEMBERNOTFOUND;
+    }
+    TWinControl& Control() const { return FControl; }
     const std::wstring& Hint() const { return FControl.Hint(); }
     bool CanFocus() { return FControl.CanFocus(); }
     void SetFocus() { FControl.SetFocus(); }
@@ -86,6 +98,126 @@ public:
 private:
     TWinControl& FControl;
     FXWindowsControl* FFramework;  // null for a control of the platform layer
+};
+
+// A windowless control that names itself: one that publishes a text property AccessibleName (the picture control
+// does). A named one is a simple child element of its parent window's object, a graphic unless it also publishes an
+// ordinal AccessibleRole; an empty name marks it decorative, and it is left out.
+struct TElement {
+    TControl* Control;  // not owned: a child of the window, looked up again on every call
+    std::wstring Name;
+    LONG Role;
+};
+
+std::wstring PublishedName(const TControl& Control) {
+    using namespace Platform::TypInfo;
+    if (!IsPublishedProp(&Control, L"AccessibleName") || !PropIsType(&Control, L"AccessibleName", tkString))
+        return {};
+    return GetStrProp(&Control, L"AccessibleName");
+}
+
+LONG PublishedRole(const TControl& Control) {
+    using namespace Platform::TypInfo;
+    if (!IsPublishedProp(&Control, L"AccessibleRole"))
+        return ROLE_SYSTEM_GRAPHIC;
+    const TTypeKind Kind = PropType(&Control, L"AccessibleRole");
+    if (Kind != tkInteger && Kind != tkInt64)
+        return ROLE_SYSTEM_GRAPHIC;
+    const int64_t Role = GetOrdProp(&Control, L"AccessibleRole");
+    return Role > 0 && Role <= 0xFFFF ? LONG(Role) : ROLE_SYSTEM_GRAPHIC;
+}
+
+// The named windowless children of Parent in its control order (the order they paint in, so the last one lies on
+// top).
+std::vector<TElement> WindowlessElements(const TWinControl& Parent) {
+    std::vector<TElement> Result;
+    const int Count = Parent.ControlCount();
+    for (int I = 0; I < Count; ++I) {
+        TControl* Child = Parent.Controls(I);
+        if (!Child || dynamic_cast<TWinControl*>(Child))
+            continue;
+        std::wstring Name = PublishedName(*Child);
+        if (!Name.empty())
+            Result.push_back(TElement{Child, std::move(Name), PublishedRole(*Child)});
+    }
+    return Result;
+}
+
+// A windowless element's rectangle on screen: its bounds in the parent's client area, mapped from Window.
+RECT ElementScreenBounds(HWND Window, const TControl& Control) {
+    RECT Bounds = Control.BoundsRect();
+    ::MapWindowPoints(Window, nullptr, reinterpret_cast<POINT*>(&Bounds), 2);
+    return Bounds;
+}
+
+LONG ElementState(HWND Window, const TControl& Control) {
+    LONG State = STATE_SYSTEM_READONLY;
+    if (!Control.Visible() || !::IsWindowVisible(Window))
+        State |= STATE_SYSTEM_INVISIBLE;
+    return State;
+}
+
+// The selected items that get_accSelection hands out when there are several: a snapshot of their ids.
+class FXChildIdEnumerator final : public IEnumVARIANT {
+public:
+    explicit FXChildIdEnumerator(std::vector<LONG> Ids, ULONG Next = 0) : FIds(std::move(Ids)), FNext(Next) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
+        if (!Object)
+            return E_POINTER;
+        if (Iid == __uuidof(IUnknown) || Iid == __uuidof(IEnumVARIANT)) {
+            *Object = static_cast<IEnumVARIANT*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *Object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(::InterlockedIncrement(&FReferences)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG Left = ::InterlockedDecrement(&FReferences);
+        if (Left == 0)
+            delete this;
+        return ULONG(Left);
+    }
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG Count, VARIANT* Items, ULONG* Fetched) override {
+        if (Fetched)
+            *Fetched = 0;
+        if (!Items || (Count > 1 && !Fetched))
+            return E_POINTER;
+        ULONG Done = 0;
+        for (; Done < Count && FNext < FIds.size(); ++Done, ++FNext) {
+            ::VariantInit(&Items[Done]);
+            Items[Done].vt = VT_I4;
+            Items[Done].lVal = FIds[FNext];
+        }
+        if (Fetched)
+            *Fetched = Done;
+        return Done == Count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG Count) override {
+        const ULONG Left = ULONG(FIds.size()) - FNext;
+        FNext += Count < Left ? Count : Left;
+        return Count <= Left ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        FNext = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** Copy) override {
+        if (!Copy)
+            return E_POINTER;
+        *Copy = new (std::nothrow) FXChildIdEnumerator(FIds, FNext);
+        return *Copy ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    ~FXChildIdEnumerator() = default;
+
+    std::vector<LONG> FIds;
+    ULONG FNext;
+    LONG FReferences = 1;
 };
 
 // The system's object for a window (its frame, whose child is the window's client area), or null.
@@ -100,7 +232,8 @@ IDispatch* WindowObject(HWND Window) {
 //
 // Children: ids 1..AccessibleChildCount are the control's items (simple elements, answered here); the ids after
 // them are the child windows (the controls a container holds) in window order, full objects of their own that
-// the system's window object stands for, as the system's client objects report them.
+// the system's window object stands for, as the system's client objects report them; last come the named
+// windowless controls (simple elements too), which lie below every child window.
 class FXAccessibleObject final : public IAccessible {
 public:
     explicit FXAccessibleObject(HWND Window) : FWindow(Window) {}
@@ -160,7 +293,8 @@ public:
             return E_POINTER;
         *Count = 0;
         return Guarded([&](TAnswers& Control) -> HRESULT {
-            *Count = ItemCount(Control) + long(ChildWindows().size());
+            *Count =
+                ItemCount(Control) + long(ChildWindows().size()) + long(WindowlessElements(Control.Control()).size());
             return S_OK;
         });
     }
@@ -175,8 +309,8 @@ public:
                 *Result = WindowObject(Target.Window);
                 return *Result ? S_OK : E_FAIL;
             }
-            // Items are simple elements: the client asks this object about them by id.
-            return Target.Item > 0 ? S_FALSE : E_INVALIDARG;
+            // Items and windowless controls are simple elements: the client asks this object about them by id.
+            return Target.Item > 0 || Target.Element ? S_FALSE : E_INVALIDARG;
         });
     }
 
@@ -188,6 +322,8 @@ public:
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
                 return Forward(Target.Window, [&](IAccessible& Object) { return Object.get_accName(Self(), Name); });
+            if (Target.Element)
+                return ReturnText(Target.Element->Name, Name);
             if (Target.Item < 0)
                 return E_INVALIDARG;
             return ReturnText(
@@ -196,7 +332,22 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT Child, BSTR* Value) override { return NoText(Child, Value); }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT Child, BSTR* Value) override {
+        if (!Value)
+            return E_POINTER;
+        *Value = nullptr;
+        return Guarded([&](TAnswers& Control) -> HRESULT {
+            const TTarget Target = TargetOf(Control, Child);
+            if (Target.Window)
+                return Forward(Target.Window, [&](IAccessible& Object) { return Object.get_accValue(Self(), Value); });
+            if (!Target.Valid())
+                return E_INVALIDARG;
+            if (Target.Item != CHILDID_SELF || Target.Element)
+                return DISP_E_MEMBERNOTFOUND;
+            const std::wstring Text = Control.AccessibleValue();
+            return Text.empty() ? DISP_E_MEMBERNOTFOUND : ReturnText(Text, Value);
+        });
+    }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT Child, BSTR* Description) override {
         if (!Description)
@@ -207,6 +358,8 @@ public:
             if (Target.Window)
                 return Forward(Target.Window,
                                [&](IAccessible& Object) { return Object.get_accDescription(Self(), Description); });
+            if (Target.Element)
+                return ReturnText(Target.Element->Control->Hint(), Description);
             if (Target.Item < 0)
                 return E_INVALIDARG;
             // The hint is what a sighted user reads about the control when pointing at it.
@@ -222,6 +375,8 @@ public:
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
                 return Forward(Target.Window, [&](IAccessible& Object) { return Object.get_accRole(Self(), Role); });
+            if (Target.Element)
+                return ReturnChildId(Target.Element->Role, Role);
             if (Target.Item < 0)
                 return E_INVALIDARG;
             return ReturnChildId(
@@ -238,6 +393,8 @@ public:
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
                 return Forward(Target.Window, [&](IAccessible& Object) { return Object.get_accState(Self(), State); });
+            if (Target.Element)
+                return ReturnChildId(ElementState(FWindow, *Target.Element->Control), State);
             if (Target.Item < 0)
                 return E_INVALIDARG;
             return ReturnChildId(
@@ -289,7 +446,24 @@ public:
         if (!Selection)
             return E_POINTER;
         ::VariantInit(Selection);
-        return DISP_E_MEMBERNOTFOUND;
+        return Guarded([&](TAnswers& Control) -> HRESULT {
+            // The items that say they are selected: none is S_FALSE, one its id, several an enumerator of ids.
+            std::vector<LONG> Ids;
+            const int Count = ItemCount(Control);
+            for (int Id = 1; Id <= Count; ++Id)
+                if (Control.AccessibleChildState(Id) & STATE_SYSTEM_SELECTED)
+                    Ids.push_back(Id);
+            if (Ids.empty())
+                return S_FALSE;
+            if (Ids.size() == 1)
+                return ReturnChildId(Ids.front(), Selection);
+            IEnumVARIANT* Enumerator = new (std::nothrow) FXChildIdEnumerator(std::move(Ids));
+            if (!Enumerator)
+                return E_OUTOFMEMORY;
+            Selection->vt = VT_UNKNOWN;
+            Selection->punkVal = Enumerator;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT Child, BSTR* Action) override {
@@ -301,6 +475,8 @@ public:
             if (Target.Window)
                 return Forward(Target.Window,
                                [&](IAccessible& Object) { return Object.get_accDefaultAction(Self(), Action); });
+            if (Target.Element)
+                return DISP_E_MEMBERNOTFOUND;
             if (Target.Item < 0)
                 return E_INVALIDARG;
             if (Target.Item != CHILDID_SELF)
@@ -315,9 +491,21 @@ public:
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
                 return Forward(Target.Window, [&](IAccessible& Object) { return Object.accSelect(Flags, Self()); });
+            if (Target.Element)
+                return DISP_E_MEMBERNOTFOUND;
             if (Target.Item < 0)
                 return E_INVALIDARG;
-            if (Target.Item != CHILDID_SELF || Flags != SELFLAG_TAKEFOCUS)
+            if (Target.Item > 0) {
+                // Taking the selection excludes adding or removing; adding excludes removing.
+                constexpr long Known = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION | SELFLAG_EXTENDSELECTION |
+                                       SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION;
+                const long Changes = Flags & (SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION);
+                if (Flags == 0 || (Flags & ~Known) || Changes == (SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION) ||
+                    ((Flags & SELFLAG_TAKESELECTION) && Changes))
+                    return E_INVALIDARG;
+                return Control.AccessibleSelectChild(Target.Item, LONG(Flags));
+            }
+            if (Flags != SELFLAG_TAKEFOCUS)
                 return DISP_E_MEMBERNOTFOUND;
             if (!Control.CanFocus())
                 return S_FALSE;
@@ -332,15 +520,22 @@ public:
         *Left = *Top = *Width = *Height = 0;
         return Guarded([&](TAnswers& Control) -> HRESULT {
             const TTarget Target = TargetOf(Control, Child);
-            if (Target.Item < 0 && !Target.Window)
+            if (!Target.Valid())
                 return E_INVALIDARG;
-            if (Target.Item > 0)
-                return DISP_E_MEMBERNOTFOUND;  // items tell no bounds of their own
-            const HWND Window = Target.Window ? Target.Window : FWindow;
             RECT Bounds{};
-            if (!::GetClientRect(Window, &Bounds))
-                return E_FAIL;
-            ::MapWindowPoints(Window, nullptr, reinterpret_cast<POINT*>(&Bounds), 2);
+            if (Target.Element) {
+                Bounds = ElementScreenBounds(FWindow, *Target.Element->Control);
+            } else if (Target.Item > 0) {
+                // An item's rectangle in the control's client area, as the control reports it.
+                if (!Control.AccessibleChildBounds(Target.Item, Bounds))
+                    return DISP_E_MEMBERNOTFOUND;
+                ::MapWindowPoints(FWindow, nullptr, reinterpret_cast<POINT*>(&Bounds), 2);
+            } else {
+                const HWND Window = Target.Window ? Target.Window : FWindow;
+                if (!::GetClientRect(Window, &Bounds))
+                    return E_FAIL;
+                ::MapWindowPoints(Window, nullptr, reinterpret_cast<POINT*>(&Bounds), 2);
+            }
             *Left = Bounds.left;
             *Top = Bounds.top;
             *Width = Bounds.right - Bounds.left;
@@ -355,12 +550,12 @@ public:
         ::VariantInit(End);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             const TTarget From = TargetOf(Control, Start);
-            if (From.Item < 0 && !From.Window)
+            if (!From.Valid())
                 return E_INVALIDARG;
             const LONG Id = Start.lVal;
             const std::vector<HWND> Windows = ChildWindows();
             const LONG Items = ItemCount(Control);
-            const LONG Count = Items + LONG(Windows.size());
+            const LONG Count = Items + LONG(Windows.size()) + LONG(WindowlessElements(Control.Control()).size());
             LONG Target = 0;
             switch (Direction) {
                 case NAVDIR_FIRSTCHILD:
@@ -381,7 +576,9 @@ public:
             }
             if (Target < 1 || Target > Count)
                 return S_FALSE;
-            return Target <= Items ? ReturnChildId(Target, End) : ReturnWindow(Windows[Target - Items - 1], End);
+            if (Target > Items && Target <= Items + LONG(Windows.size()))
+                return ReturnWindow(Windows[Target - Items - 1], End);
+            return ReturnChildId(Target, End);
         });
     }
 
@@ -389,7 +586,7 @@ public:
         if (!Child)
             return E_POINTER;
         ::VariantInit(Child);
-        return Guarded([&](TAnswers&) -> HRESULT {
+        return Guarded([&](TAnswers& Control) -> HRESULT {
             RECT Bounds{};
             if (!::GetClientRect(FWindow, &Bounds))
                 return E_FAIL;
@@ -400,6 +597,21 @@ public:
             const HWND Below = ::ChildWindowFromPointEx(FWindow, At, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
             if (Below && Below != FWindow)
                 return ReturnWindow(Below, Child);
+            // Child windows lie on top of the windowless controls, and those on top of the control's own drawing.
+            const LONG Items = ItemCount(Control);
+            const LONG First = Items + LONG(ChildWindows().size()) + 1;
+            const std::vector<TElement> Elements = WindowlessElements(Control.Control());
+            for (std::size_t I = Elements.size(); I-- > 0;) {
+                const RECT Element = Elements[I].Control->BoundsRect();
+                if (Elements[I].Control->Visible() && ::PtInRect(&Element, At))
+                    return ReturnChildId(First + LONG(I), Child);
+            }
+            for (LONG Id = 1; Id <= Items; ++Id) {
+                RECT Item{};
+                if (Control.AccessibleChildBounds(Id, Item) && ::PtInRect(&Item, At) &&
+                    !(Control.AccessibleChildState(Id) & STATE_SYSTEM_INVISIBLE))
+                    return ReturnChildId(Id, Child);
+            }
             return ReturnChildId(CHILDID_SELF, Child);
         });
     }
@@ -409,6 +621,8 @@ public:
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
                 return Forward(Target.Window, [&](IAccessible& Object) { return Object.accDoDefaultAction(Self()); });
+            if (Target.Element)
+                return DISP_E_MEMBERNOTFOUND;
             if (Target.Item < 0)
                 return E_INVALIDARG;
             if (Target.Item != CHILDID_SELF || Control.AccessibleDefaultAction().empty())
@@ -425,11 +639,13 @@ public:
 private:
     ~FXAccessibleObject() = default;
 
-    // What a child id names: Item CHILDID_SELF or an item id, or a child window; Item -1 and no window when the
-    // id names nothing.
+    // What a child id names: Item CHILDID_SELF or an item id, a child window, or a windowless element; Item -1 and
+    // neither of the others when the id names nothing.
     struct TTarget {
         LONG Item = -1;
         HWND Window = nullptr;
+        std::optional<TElement> Element;
+        bool Valid() const { return Item >= 0 || Window || Element; }
     };
 
     static VARIANT Self() {
@@ -493,8 +709,14 @@ private:
         }
         if (Id > Items) {
             const std::vector<HWND> Windows = ChildWindows();
-            if (std::size_t(Id - Items) <= Windows.size())
-                Result.Window = Windows[std::size_t(Id - Items - 1)];
+            const std::size_t After = std::size_t(Id - Items);
+            if (After <= Windows.size()) {
+                Result.Window = Windows[After - 1];
+            } else {
+                std::vector<TElement> Elements = WindowlessElements(Control.Control());
+                if (After - Windows.size() <= Elements.size())
+                    Result.Element = std::move(Elements[After - Windows.size() - 1]);
+            }
         }
         return Result;
     }
@@ -531,7 +753,7 @@ private:
         *Text = nullptr;
         return Guarded([&](TAnswers& Control) -> HRESULT {
             const TTarget Target = TargetOf(Control, Child);
-            return Target.Item < 0 && !Target.Window ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
+            return Target.Valid() ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
         });
     }
 

@@ -21,9 +21,13 @@ namespace Orvex::Accessibility {
 // reaching a freed control; calls from a thread other than the window's are refused with RPC_E_WRONG_THREAD.
 //
 // What it reports comes from the control's Accessible* answers. Items without windows are simple children with
-// ids 1..AccessibleChildCount; the child windows (the controls a container holds) follow them as full objects,
-// the system's object for each window. Its parent is the system's object for the window itself, as for the
-// system's own controls. accDoDefaultAction only checks that the control has a default action and is enabled, then
+// ids 1..AccessibleChildCount, located by AccessibleChildBounds; the child windows (the controls a container holds)
+// follow them as full objects, the system's object for each window; after those come the windowless child controls
+// that publish a non-empty text property AccessibleName (a named picture), as simple children with that name, a
+// graphic's role (or their published ordinal AccessibleRole) and their bounds; unnamed ones are decorative and left
+// out. The selection is the items whose state says selected (one: its id; several: an IEnumVARIANT of ids);
+// accSelect on an item goes to AccessibleSelectChild. Its parent is the system's object for the window itself, as for
+// the system's own controls. accDoDefaultAction only checks that the control has a default action and is enabled, then
 // posts the action to the window and returns: a client must not wait while a button opens a modal dialog.
 IAccessible* CreateAccessibleObject(HWND Window);
 

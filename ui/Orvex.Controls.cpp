@@ -152,7 +152,6 @@ FXWindowsControl::FXWindowsControl(TComponent* AOwner) : FXCustomControl(AOwner)
     FPosition = std::make_unique<FXControlPosition>(this);
     FBuffer1 = std::make_unique<TBitmap>();
     FBuffer2 = std::make_unique<TBitmap>();
-    FBackground = std::make_unique<TBitmap>();
 
     // Both buffers start at the control's size.
     ResizeBuffers();
@@ -366,10 +365,10 @@ void FXWindowsControl::ResizeBuffers() {
     if (Back.Width() == W && Back.Height() == H)
         return;
     Back.SetSize(W, H);
-    FBackground->SetSize(W, H);
 }
 
 void FXWindowsControl::RedrawBuffer() {
+    FBufferStale = false;
     ResizeBuffers();
     FillBitmap(BackBuffer(), Color());
     PaintBuffer();
@@ -386,9 +385,15 @@ void FXWindowsControl::Redraw(bool RedrawAbove) {
 void FXWindowsControl::DoRedraw(FXRedrawFlags Flags) {
     if (!Flags.Contains(FXRedrawFlag::Force) && (!FBufferedComponent || !Parent() || IsReading() || !HandleAllocated()))
         return;
-    if (Flags.Contains(FXRedrawFlag::RedrawBuffer))
-        RedrawBuffer();
-    if (Flags.Contains(FXRedrawFlag::Paint))
+    // Nobody sees a control that is not showing: its picture waits until somebody needs it.
+    const bool Deferred = !Flags.Contains(FXRedrawFlag::Force) && !Showing();
+    if (Flags.Contains(FXRedrawFlag::RedrawBuffer)) {
+        if (Deferred)
+            FBufferStale = true;
+        else
+            RedrawBuffer();
+    }
+    if (Flags.Contains(FXRedrawFlag::Paint) && !Deferred)
         PresentBuffer();
     if (Flags.Contains(FXRedrawFlag::Invalidate))
         Invalidate();
@@ -423,8 +428,25 @@ void FXWindowsControl::PaintBuffer() {
 }
 
 void FXWindowsControl::PaintBackground(bool KeepSolid) {
-    DrawBackground(*FBackground, KeepSolid);
-    Buffer().Draw(0, 0, FBackground.get());
+    // Straight into the buffer being painted: a copy of its own would double every control's memory.
+    FBackgroundSolid = KeepSolid;
+    DrawBackground(BackBuffer(), KeepSolid);
+}
+
+void FXWindowsControl::EnsureBuffer() {
+    if (FBufferStale)
+        RedrawBuffer();
+}
+
+void FXWindowsControl::ReleaseBuffers() {
+    for (int I = 0; I < ControlCount(); ++I)
+        if (FXWindowsControl* Child = AsFramework(Controls(I)))
+            Child->ReleaseBuffers();
+    if (FBuffer1->Empty() && FBuffer2->Empty())
+        return;
+    FBuffer1->SetSize(0, 0);
+    FBuffer2->SetSize(0, 0);
+    FBufferStale = true;
 }
 
 void FXWindowsControl::DrawBackground(TBitmap& Background, bool KeepSolid) {
@@ -442,6 +464,7 @@ void FXWindowsControl::DrawBackground(TBitmap& Background, bool KeepSolid) {
     if (FXWindowsControl* ParentControl = AsFramework(AParent)) {
         // The parent's buffer holds its window's pixels, so the area under this control is its bounds there;
         // only what the parent's client rectangle (and a buffer not yet resized) covers is taken.
+        ParentControl->EnsureBuffer();
         TBitmap& Source = ParentControl->FrontBuffer();
         TRect Area;
         if (Intersect(ParentControl->ClientRect(), Bounds, Area) &&
@@ -475,6 +498,7 @@ void FXWindowsControl::DrawTo(TCanvas& ACanvas, const TRect& Destination) {
 }
 
 void FXWindowsControl::DrawTo(const TRect& Client, TCanvas& ACanvas, const TRect& Destination) {
+    EnsureBuffer();
     TBitmap& Front = FrontBuffer();
     TRect Source = Client;
     TRect Dest = Destination;
@@ -518,6 +542,7 @@ void FXWindowsControl::PresentBuffer() {
     // Without a window there is nothing to put the picture on (and asking for its canvas would make one).
     if (!HandleAllocated())
         return;
+    EnsureBuffer();
     TCanvas& Window = Canvas();
     if (FBufferedComponent) {
         const uint8_t Alpha = PercentToAlpha(EffectiveOpacity());
@@ -526,7 +551,7 @@ void FXWindowsControl::PresentBuffer() {
         } else {
             // Below full opacity the picture is blended over what lies behind the control.
             TBitmap Composed(std::max(Width(), 0), std::max(Height(), 0));
-            Composed.Canvas().Draw(0, 0, FBackground.get());
+            DrawBackground(Composed, FBackgroundSolid);
             CopyRectOpacity(Composed.Canvas(), AbsoluteRect(), FrontBuffer().Canvas(), AbsoluteRect(), Alpha);
             Window.Draw(0, 0, &Composed);
         }
@@ -545,7 +570,7 @@ void FXWindowsControl::PresentBuffer() {
 }
 
 void FXWindowsControl::Invalidate() {
-    if (!IsReading() && Visible())
+    if (!IsReading() && Showing())
         PresentBuffer();
     inherited::Invalidate();
 }
@@ -797,6 +822,8 @@ void FXWindowsControl::CMVisibleChanged(TMessage& Message) {
     inherited::CMVisibleChanged(Message);
     if (Visible() && !IsDesigning())
         Redraw();
+    else if (!Visible())
+        ReleaseBuffers();
 }
 
 void FXWindowsControl::CMColorChanged(TMessage& Message) {

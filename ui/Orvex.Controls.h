@@ -122,6 +122,8 @@ public:
     // Default: focusable and focused as the window is, unavailable when disabled, invisible when hidden.
     virtual LONG AccessibleState();
     virtual std::wstring AccessibleDefaultAction() { return {}; }
+    // The control's value as a screen reader reads it (a progress bar's "60%"); empty when it has none.
+    virtual std::wstring AccessibleValue() { return {}; }
     // Performs the default action (a button's press); false when there is none.
     virtual bool AccessibleDoDefaultAction() { return false; }
     // Items inside the control that have no window of their own (menu items, list items): their number,
@@ -130,6 +132,15 @@ public:
     virtual std::wstring AccessibleChildName(int Id) { return {}; }
     virtual LONG AccessibleChildRole(int Id) { return 0; }
     virtual LONG AccessibleChildState(int Id) { return 0; }
+    // An item's rectangle in the control's client coordinates (where it is drawn, scrolled as shown, possibly
+    // outside the client area); false when the item has no place to report (hidden, not laid out).
+    virtual bool AccessibleChildBounds(int /*Id*/, TRect& /*Bounds*/) { return false; }
+    // Selects or focuses an item as a client asks (SELFLAG_TAKEFOCUS, TAKESELECTION, ADDSELECTION,
+    // REMOVESELECTION, already checked for contradictions): S_OK when done, S_FALSE when the item cannot take it
+    // now (hidden, disabled), E_INVALIDARG for a flag the control does not support, DISP_E_MEMBERNOTFOUND (the
+    // default) when its items are not selectable at all. The selection a client reads back is every item whose
+    // AccessibleChildState holds STATE_SYSTEM_SELECTED.
+    virtual HRESULT AccessibleSelectChild(int /*Id*/, LONG /*Flags*/) { return DISP_E_MEMBERNOTFOUND; }
     // Raises a WinEvent (EVENT_OBJECT_FOCUS, NAMECHANGE, STATECHANGE, ...) for the control or one of its
     // items, when the control has a window.
     void NotifyAccessibleEvent(DWORD Event, LONG ChildId = 0);
@@ -318,7 +329,6 @@ protected:
     FXControlState FPreviousInteraction = FXControlState::None;
     bool FCreated = false;
     FXPercent FOpacity = 100;
-    std::unique_ptr<TBitmap> FBackground;
     FXControlOnPaint FOnPaint;
     FXControlOnPaint FOnPaintBuffer;
     FXFocusFlags FFocusFlags;
@@ -337,6 +347,12 @@ private:
     void SwapBuffers() noexcept { BufferSecondary = !BufferSecondary; }
     void ResizeBuffers();
     void RedrawBuffer();
+    // A control that is not showing (a hidden page, a form not shown yet) only notes that its picture is out of
+    // date; the picture is painted when something needs it: its window, a child's background, a parent's copy.
+    void EnsureBuffer();
+    // A hidden control gives its pictures back (and those of its framework children): they are painted again
+    // when it shows.
+    void ReleaseBuffers();
     // Redraw(false) on the entries that are transparent framework controls, visible (or designing) and not
     // empty, in component order.
     static void RedrawTransparent(std::vector<TControl*> Controls);
@@ -344,6 +360,9 @@ private:
     std::unique_ptr<TBitmap> FBuffer1;
     std::unique_ptr<TBitmap> FBuffer2;
     bool BufferSecondary = false;
+    bool FBufferStale = false;
+    // PaintBackground's choice, for a picture blended below full opacity on what lies behind it.
+    bool FBackgroundSolid = false;
 };
 
 // A framework control that holds child controls: PaddingFill published, no tab stop, not transparent.

@@ -879,6 +879,65 @@ LONG FXDrawList::AccessibleChildState(int Id) {
     return State;
 }
 
+bool FXDrawList::AccessibleChildBounds(int Id, TRect& Bounds) {
+    const int Index = Id - 1;
+    if (!ItemVisible(Index))
+        return false;
+    Bounds = GetItemDisplayRect(Index);
+    return true;
+}
+
+HRESULT FXDrawList::AccessibleSelectChild(int Id, LONG Flags) {
+    const int Index = Id - 1;
+    if (Index < 0 || Index >= ItemCount())
+        return E_INVALIDARG;
+    if (Flags & ~(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION | SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION))
+        return E_INVALIDARG;
+    if ((Flags & (SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION)) && !FMultiSelect)
+        return E_INVALIDARG;
+    if (!ItemVisible(Index) || !Enabled())
+        return S_FALSE;
+
+    const int OldIndex = FItemIndex;
+    bool Changed = false;
+    if (Flags & SELFLAG_TAKESELECTION) {
+        for (size_t I = 0; I < FItemSelected.size(); ++I)
+            Changed = Changed || FItemSelected[I] != (I == size_t(Index));
+        std::fill(FItemSelected.begin(), FItemSelected.end(), false);
+        FItemSelected[size_t(Index)] = true;
+        FItemIndex = Index;
+    } else if (Flags & (SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION)) {
+        const bool Select = (Flags & SELFLAG_ADDSELECTION) != 0;
+        Changed = FItemSelected[size_t(Index)] != Select;
+        FItemSelected[size_t(Index)] = Select;
+    }
+    if ((Flags & SELFLAG_TAKEFOCUS) && FItemIndex != Index) {
+        if (!FMultiSelect) {
+            std::fill(FItemSelected.begin(), FItemSelected.end(), false);
+            FItemSelected[size_t(Index)] = true;
+        }
+        FItemIndex = Index;
+    }
+    Changed = Changed || FItemIndex != OldIndex;
+    if (Changed) {
+        if (FItemIndex == Index)
+            ScrollIntoView();
+        RedrawIfReady();
+        NotifySelection();
+    }
+    HRESULT Result = S_OK;
+    if (Flags & SELFLAG_TAKEFOCUS) {
+        if (CanFocus())
+            SetFocus();
+        else
+            Result = S_FALSE;
+    }
+    // Last: the handler may free the list.
+    if (Changed)
+        FireItemSelect();
+    return Result;
+}
+
 // --- Linear arrangement ------------------------------------------------------------------------------------------
 
 TLinearLine ComputeLinearLine(int Length, int ItemLength, int Spacing, FXContentJustify Justify) {

@@ -213,6 +213,13 @@ public:
     std::wstring AccessibleChildName(int Id) override;
     LONG AccessibleChildRole(int Id) override;
     LONG AccessibleChildState(int Id) override;
+    // The item's display rectangle.
+    bool AccessibleChildBounds(int Id, TRect& Bounds) override;
+    // Selection flags act as the user's clicks would (OnItemSelect fires when the selection changed): taking the
+    // selection selects the item alone and makes it current; adding and removing need MultiSelect. Taking the
+    // focus makes the item current (in a single-selection list that selects it, as there the current item is the
+    // selected one) and focuses the list.
+    HRESULT AccessibleSelectChild(int Id, LONG Flags) override;
 
     // The client rectangle less the scroll bars (set by UpdateRects).
     TRect DrawRect{};

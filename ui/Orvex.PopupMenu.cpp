@@ -116,6 +116,14 @@ public:
             State |= STATE_SYSTEM_FOCUSED | STATE_SYSTEM_HOTTRACKED;
         return State;
     }
+    // The hit rectangle of the last paint; this control fills the menu window.
+    bool AccessibleChildBounds(int Id, TRect& Bounds) override {
+        const FXPopupItem* Item = ChildItem(Id);
+        if (!Item || !Item->Visible() || ::IsRectEmpty(&Item->FBounds))
+            return false;
+        Bounds = Item->FBounds;
+        return true;
+    }
 
 protected:
     void PaintBuffer() override {
@@ -646,10 +654,13 @@ void FXPopupComponent::ShowMenuWindow(TPoint Point) {
     if (FScrollVisible)
         FMaxVisibleItems = std::max(1, (std::max(RoomBelow, RoomAbove) - S(2 * MenuPadding)) / S(ItemHeight));
 
-    // Drawn once to learn the full size, then again at that size (right-aligned parts follow the width).
-    FGlassBlur->Redraw();
+    // Drawn once to learn the full size, then again at that size (right-aligned parts follow the width). The
+    // window is not shown yet, so the drawing is asked for now rather than when the window first paints.
+    const Orvex::Types::FXRedrawFlags Measure{Orvex::Types::FXRedrawFlag::RedrawBuffer,
+                                              Orvex::Types::FXRedrawFlag::Force};
+    FGlassBlur->Redraw(Measure);
     FForm->SetBounds(Point.x, Point.y, NormalWidth, NormalHeight);
-    FGlassBlur->Redraw();
+    FGlassBlur->Redraw(Measure);
     FForm->SetBounds(Point.x, Point.y, NormalWidth, NormalHeight);
 
     // Fit to the work area: a menu that would pass the right or bottom edge opens to the left of or above the

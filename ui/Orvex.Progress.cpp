@@ -1,8 +1,10 @@
 #include "Orvex.Progress.h"
 
 #include <gdiplus.h>
+#include <mmsystem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "Orvex.Graphics.h"
@@ -49,6 +51,39 @@ void FillRounded(Platform::Graphics::TCanvas& Canvas, const TRect& R, TColor Col
     GdiRoundRect(Canvas, TRoundRect(R, std::min(W, H)), Brush.get(), nullptr);
 }
 
+// Keeps a thread's steps on a fixed cadence: each wait ends at the next step boundary counted from the start, so
+// the time a step itself takes (its paint runs on the main thread) does not stretch the animation. While it lives
+// the system timer runs at 1 ms, as a wait of 10 ms would otherwise last up to a whole default tick (about 16 ms).
+class TStepClock {
+public:
+    explicit TStepClock(DWORD StepMs) : FStep(std::chrono::milliseconds(StepMs)), FNext(Clock::now() + FStep) {
+        FRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+    }
+    ~TStepClock() {
+        if (FRaised)
+            ::timeEndPeriod(1);
+    }
+    TStepClock(const TStepClock&) = delete;
+    TStepClock& operator=(const TStepClock&) = delete;
+
+    // Milliseconds to wait for the next step; a clock that fell a whole step behind starts counting afresh
+    // instead of running the missed steps back to back.
+    DWORD NextWait() {
+        const auto Now = Clock::now();
+        if (Now - FNext > FStep)
+            FNext = Now;
+        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(FNext - Now).count();
+        FNext += FStep;
+        return Left > 0 ? DWORD(Left) : 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::duration FStep;
+    Clock::time_point FNext;
+    bool FRaised = false;
+};
+
 }  // namespace
 
 // --- The threads -----------------------------------------------------------------------------------------------
@@ -65,12 +100,13 @@ public:
 protected:
     void Execute() override {
         FXProgress& P = *FOwner;
+        TStepClock Steps(StepMs);
         do {
             const int Pos = P.FProgressPos.load();
             P.FValueAdd = float(ProgressGlideSteps - Pos) / ProgressGlideSteps * P.FValueAddMax.load();
             Repaint();
             P.FProgressPos = Pos + 1;
-            if (!SleepUnlessTerminated(StepMs))
+            if (!SleepUnlessTerminated(Steps.NextWait()))
                 return;
             const FXPercent Now = P.FValue.load();
             if (Now != FTarget) {
@@ -111,8 +147,9 @@ public:
 
 protected:
     void Execute() override {
+        TStepClock Steps(StepMs);
         while (!Terminated()) {
-            if (!SleepUnlessTerminated(StepMs))
+            if (!SleepUnlessTerminated(Steps.NextWait()))
                 break;
             if (!FOwner->FThreadActive.load()) {
                 FOwner->FThreadFinishedEvent.SetEvent();
@@ -460,6 +497,13 @@ void FXProgress::CMEnabledChanged(Platform::Controls::TMessage& Message) {
 }
 
 // --- Accessibility ---------------------------------------------------------------------------------------------
+
+std::wstring FXProgress::AccessibleValue() {
+    // A moving segment shows work of unknown length: it has no value.
+    if (FProgressKind == FXProgressKind::Intermediate)
+        return {};
+    return std::to_wstring(Round(FValue.load())) + L"%";
+}
 
 std::wstring FXProgress::AccessibleName() {
     std::wstring Name = Text();

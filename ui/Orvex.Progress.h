@@ -91,6 +91,7 @@ public:
     // --- Accessibility --------------------------------------------------------------------------------
     // The text or hint, followed by the value in percent (or the kind's word where there is no value to tell).
     std::wstring AccessibleName() override;
+    std::wstring AccessibleValue() override;
     LONG AccessibleRole() override;
     LONG AccessibleState() override;
 

@@ -746,6 +746,10 @@ void FXScrollbar::KeyPress(wchar_t& Key) {
 
 // --- Accessibility ---------------------------------------------------------------------------------------------
 
+std::wstring FXScrollbar::AccessibleValue() {
+    return std::to_wstring(Round(GetPercentage() * 100)) + L"%";
+}
+
 std::wstring FXScrollbar::AccessibleName() {
     std::wstring Name = Hint();
     if (Name.empty())

@@ -123,6 +123,7 @@ public:
     // --- Accessibility --------------------------------------------------------------------------------
     // The hint (or "Vertical scroll bar" / "Horizontal scroll bar"), followed by the position in percent.
     std::wstring AccessibleName() override;
+    std::wstring AccessibleValue() override;
     LONG AccessibleRole() override;
     LONG AccessibleState() override;
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Orvex.Dialogs.h"
 #include "Orvex.Utilities.h"
 #include "Orvex.Windows.DarkmodeApi.h"
 #include "Platform.Clipboard.h"
@@ -48,19 +49,22 @@ std::wstring ExceptionText(const std::exception& E) {
 // --- Dialogs ---------------------------------------------------------------------------------------------------
 
 int DefaultShowReport(const FXExceptionReport& Report) {
-    // TEMPORARY: a plain message box until the framework's icon dialog exists; its one button is "Close".
-    ::MessageBoxW(nullptr, Report.Text.c_str(), Report.Title.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    return 0;
+    Orvex::Dialogs::FXIconDialog Dialog;
+    Dialog.SetTitle(Report.Title);
+    Dialog.SetText(Report.Text);
+    Dialog.SetKind(Orvex::Dialogs::FXDialogKind::Error);
+    for (const FXReportButton& Button : Report.Buttons)
+        Dialog.AddButton(Button.Text, Button.FontIcon, Button.Highlight, 0);
+    // Enter and Escape both mean the first button, "Close".
+    if (Dialog.ButtonCount() > 0) {
+        Dialog.SetButtonDefault(0);
+        Dialog.SetButtonCancel(0);
+    }
+    return Dialog.Execute();
 }
 
 TModalResult DefaultConfirm(const std::wstring& Title, const std::wstring& Text, TMsgDlgButtons Buttons) {
-    // TEMPORARY: a system message box until the framework's modal dialog exists. Its results are the modal
-    // results of the same names.
-    using Platform::UITypes::TMsgDlgBtn;
-    const UINT Kind = Buttons.Contains(TMsgDlgBtn::mbYes) && Buttons.Contains(TMsgDlgBtn::mbNo)
-                          ? MB_YESNO | MB_ICONQUESTION
-                          : MB_OK | MB_ICONINFORMATION;
-    return ::MessageBoxW(nullptr, Text.c_str(), Title.c_str(), Kind | MB_TASKMODAL);
+    return Orvex::Dialogs::ShowModalDialog(Title, Text, Buttons);
 }
 
 void DefaultErrorBox(const std::wstring& Text) {

@@ -63,11 +63,11 @@ struct FXExceptionReport {
 // The windows the theme manager opens and the way it halts; tests replace them to see what would be shown
 // without blocking. An empty member takes its default.
 struct FXThemeManagerDialogs {
-    // TEMPORARY: the framework's icon dialog does not exist yet; the default shows a plain system error message
-    // box whose only button counts as "Close" (index 0). Returns the index of the pressed button, -1 for none.
+    // The default shows the framework's icon dialog of kind Error with the report's buttons (Enter and Escape
+    // press the first). Returns the index of the pressed button, -1 for none.
     std::function<int(const FXExceptionReport& Report)> ShowReport;
-    // TEMPORARY: the framework's modal dialog does not exist yet; the default is a system Yes/No message box.
-    // Returns the modal result of the pressed button.
+    // The default is the framework's modal dialog with those buttons over the active form. Returns the modal result
+    // of the pressed button.
     std::function<TModalResult(const std::wstring& Title, const std::wstring& Text, TMsgDlgButtons Buttons)> Confirm;
     // The platform's standard error box (used when exceptions are not handled by the manager, and when the report
     // itself cannot be shown); the default is the application's.

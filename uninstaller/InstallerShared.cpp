@@ -1,5 +1,7 @@
 #include "InstallerShared.h"
 
+#include "Orvex.Dialogs.h"
+#include "Platform.Application.h"
 #include "Platform.SysUtils.h"
 #include "Tav.Console.h"
 #include "Tav.Languages.AppLocalizations.Global.h"
@@ -66,31 +68,26 @@ void GetUninstallKey(std::wstring& Key, std::wstring& Hive, const std::wstring& 
 }
 
 TModalResult ShowDialog(const std::wstring& Title, const std::wstring& Text, TMsgDlgButtons Buttons) {
-    // TEMPORARY: the system message box stands in for the framework's modal dialog until the dialogs exist.
-    UINT type = MB_OK;
-    if (Buttons.Contains(TMsgDlgBtn::mbYes) && Buttons.Contains(TMsgDlgBtn::mbNo))
-        type = Buttons.Contains(TMsgDlgBtn::mbCancel) ? MB_YESNOCANCEL : MB_YESNO;
-    else if (Buttons.Contains(TMsgDlgBtn::mbOK) && Buttons.Contains(TMsgDlgBtn::mbCancel))
-        type = MB_OKCANCEL;
-    else if (Buttons.Contains(TMsgDlgBtn::mbRetry) && Buttons.Contains(TMsgDlgBtn::mbCancel))
-        type = MB_RETRYCANCEL;
-    HWND parent = ::GetActiveWindow();
-    if (parent && !::IsWindowVisible(parent))
-        parent = nullptr;
-    const int answer = ::MessageBoxW(parent, Text.c_str(), Title.c_str(), type | MB_SETFOREGROUND);
-    switch (answer) {
-        case IDOK:
-            return Platform::UITypes::mrOk;
-        case IDCANCEL:
-            return Platform::UITypes::mrCancel;
-        case IDYES:
-            return Platform::UITypes::mrYes;
-        case IDNO:
-            return Platform::UITypes::mrNo;
-        case IDRETRY:
-            return Platform::UITypes::mrRetry;
-        default:
-            return Platform::UITypes::mrNone;
+    // A silent run never waits for someone to click.
+    if (Tav::SysUtils::HasParameter(L"silent"))
+        return Platform::UITypes::mrNone;
+    Orvex::Dialogs::FXModalDialog dialog;
+    Platform::Forms::TCustomForm* mainForm = Platform::Forms::Application().MainForm();
+    const bool mainVisible =
+        mainForm != nullptr && mainForm->HandleAllocated() && ::IsWindowVisible(mainForm->Handle());
+    dialog.SetParent(mainVisible ? mainForm : nullptr);
+    // Without a visible main form the dialog stands alone (no other form is taken instead).
+    dialog.SetFlags(dialog.Flags() - Orvex::Dialogs::FXDialogFlags{Orvex::Dialogs::FXDialogFlag::GetParentActive,
+                                                                   Orvex::Dialogs::FXDialogFlag::GetParentMain});
+    dialog.SetTitle(Title);
+    dialog.SetText(Text);
+    dialog.SetButtons(Buttons);
+    try {
+        return dialog.Execute();
+    } catch (const std::exception&) {
+        // No window could be made (no desktop to show it on): nobody answered. The callers go on as after any
+        // unanswered message; ErrorAndHalt still ends with its exit code.
+        return Platform::UITypes::mrNone;
     }
 }
 

@@ -40,7 +40,9 @@ TPreviousInstall GetPreviousInstall(const std::wstring& Name, TInstallSupport Su
 // The uninstall key without hive, and the canonical hive name of the installation's scope.
 void GetUninstallKey(std::wstring& Key, std::wstring& Hive, const std::wstring& Name, bool UserInstall);
 
-// A modal message; parented to the main window when it is visible.
+// The framework's modal message box (FXModalDialog) over the main form when that is visible, else standing alone;
+// returns the modal result of the button pressed. A silent run shows nothing and gets mrNone, as does a run where no
+// window can be made.
 Platform::UITypes::TModalResult ShowDialog(const std::wstring& Title,
                                            const std::wstring& Text,
                                            Platform::UITypes::TMsgDlgButtons Buttons);

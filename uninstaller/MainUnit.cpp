@@ -1,4 +1,5 @@
 #include "MainUnit.h"
+#include "MainUnit.Wizard.h"
 
 #include "InstallerConfig.h"
 #include "InstallerShared.h"
@@ -627,8 +628,11 @@ void ExitUninstaller() {
     // A program that moved out of the install folder deletes that file through its exit action.
     if (AutoDelete && RelocatedFrom.empty())
         ScheduleDelete({InstallerShared::SelfExecutable()});
-    // TEMPORARY: the wizard window does not exist yet; when it does, a visible wizard is closed here
-    // and its message loop ends the program with this exit code.
+    // A visible wizard is closed: its message loop then ends and the program ends with this exit code.
+    if (Uninstaller && Uninstaller->HandleAllocated() && Uninstaller->Visible()) {
+        Uninstaller->Close();
+        return;
+    }
     InstallerShared::HaltProgram(CurrentExitCode());
 }
 

@@ -1,6 +1,7 @@
 // Program entry of the uninstaller: the start-up order, inside one exception frame.
 #include "InstallerShared.h"
 #include "MainUnit.h"
+#include "MainUnit.Wizard.h"
 
 #include "Orvex.Startup.h"
 #include "Platform.Forms.h"
@@ -13,14 +14,13 @@
 
 namespace {
 
-// The report of an error that escaped the start-up.
-// TEMPORARY: console line or system message box until the framework's error dialog exists.
+// The report of an error that escaped the start-up: a console line, or the application's exception report (the
+// theme manager's error dialog once the framework has started).
 void ReportUnhandledException(const std::exception& error) {
-    const std::wstring message = Platform::SysUtils::Utf8ToWide(error.what());
     if (Tav::Console::sysconsole::HasOutput())
-        Tav::Console::sysconsole::QuickOutput(L"<!> Error: " + message);
+        Tav::Console::sysconsole::QuickOutput(L"<!> Error: " + Platform::SysUtils::Utf8ToWide(error.what()));
     else if (!Tav::SysUtils::HasParameter(L"silent"))  // a silent run never waits on a window
-        ::MessageBoxW(nullptr, message.c_str(), L"Error", MB_OK | MB_ICONERROR);
+        Platform::Forms::Application().HandleException(error);
 }
 
 }  // namespace
@@ -38,11 +38,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         MainUnit::LoadAppInfo();
         MainUnit::RelocateToTemp();
         MainUnit::ProcessCommandLine();
-        // TEMPORARY: the wizard window opens here once it exists; until then the interactive run modes end
-        // after the command line without removing anything, through the exit routine (exit code 1, and the
-        // self-delete that a relocated copy asks for).
-        MainUnit::ExitUninstaller();
+        // The interactive run: the wizard as the main form, until the exit routine closes it.
+        Platform::Forms::Application().SetMainFormOnTaskBar(true);
+        Platform::Forms::Application().CreateForm<MainUnit::TUninstaller>();
+        Platform::Forms::Application().Run();
         exitCode = MainUnit::CurrentExitCode();
+        // The forms go before the units they use end.
+        Platform::Forms::Application().DestroyComponents();
     } catch (const std::exception& error) {
         ReportUnhandledException(error);
         exitCode = 1;

@@ -54,36 +54,6 @@ TEST_F(Options, HelpPrintsTheHelpTextAndRemovesNothing) {
     EXPECT_TRUE(FileExists(UninstallerPath()));
 }
 
-// TEMPORARY: until the wizard exists, the interactive run modes end at once with exit code 1.
-TEST_F(Options, InteractiveRunsEndWithOneAndRemoveNothing) {
-    ASSERT_NO_FATAL_FAILURE(Install());
-    const struct {
-        const wchar_t* arguments;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {L"", {""}},
-        {L"-keep-app-data", {""}},
-        {L"/Start", {"", "(!) Uninstall type: normal"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.arguments));
-        const RunResult run = RunUninstallerFromCmd(c.arguments);
-        EXPECT_FALSE(run.TimedOut);
-        EXPECT_EQ(run.ExitCode, 1u);
-        EXPECT_EQ(SplitOutputLines(run.Output), c.lines);
-        EXPECT_EQ(DescribeInstallation(Layout), Everything());
-    }
-
-    // Started from the install folder, the interactive run moves its file out too; since nothing was
-    // uninstalled, the file is back in the install folder afterwards.
-    const std::wstring inside = CopyOfUninstaller(Layout.InstallDir);
-    const RunResult run = RunFromCmd(inside, L"");
-    EXPECT_EQ(run.ExitCode, 1u);
-    EXPECT_TRUE(FileExists(inside));
-    EXPECT_FALSE(FileExists(RelocatedCopyPath()));
-    EXPECT_EQ(DescribeInstallation(Layout), Everything());
-}
-
 TEST_F(Options, KeepAppDataLeavesTheDataFolderAndRemovesTheRest) {
     ASSERT_NO_FATAL_FAILURE(Install());
     const std::vector<std::wstring> data = FilesBelow(Layout.DataDir);

@@ -241,6 +241,37 @@ TEST_F(ControlBaseWindow, MovingAControlRepaintsTheTransparentControlsThatLayAbo
     EXPECT_EQ(Upper->PresentedPixel(5, 5), Form->Back);
 }
 
+TEST_F(ControlBaseWindow, ControlsThatAreNotShowingPaintWhenTheyShowOrTheirPictureIsAskedFor) {
+    TWinContainer* Page = Add<TWinContainer>(clBlue, 10, 10, 100, 80, false);
+    Page->SetVisible(false);
+    TWinProbe* Child = Add<TWinProbe>(clRed, 20, 20, 30, 30, true, Page);
+    Child->Mark = TRect{0, 0, 10, 10};
+    const int Before = Child->Paints;
+    Child->Redraw();
+    Child->Redraw();
+    Pump();
+    EXPECT_EQ(Child->Paints, Before) << "nobody sees a control on a hidden page";
+    // Asked for its picture, it paints at once, over its hidden parent's pixels.
+    EXPECT_EQ(Child->PresentedPixel(5, 5), clLime);
+    EXPECT_EQ(Child->PresentedPixel(20, 20), clBlue);
+
+    Page->SetVisible(true);
+    Pump();
+    EXPECT_EQ(WindowPixel(Child->Handle(), 5, 5), clLime);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 20, 20), clBlue);
+
+    // Changed while hidden again: the page shows the change, not the picture it had.
+    Page->SetVisible(false);
+    Child->MarkColor = clYellow;
+    Child->Redraw();
+    Page->Fill = clRed;
+    Page->Redraw();
+    Page->SetVisible(true);
+    Pump();
+    EXPECT_EQ(WindowPixel(Child->Handle(), 5, 5), clYellow);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 20, 20), clRed);
+}
+
 // --- Update routines ------------------------------------------------------------------------------------------
 
 TEST_F(ControlBaseWindow, UpdateRoutinesAreInertWhileTheControlIsRead) {

@@ -271,9 +271,19 @@ TEST_F(ProgressWindow, ItsWindowHandsOutAProgressBarObjectWhoseNameCarriesTheVal
         SysFreeString(Text);
         return Result;
     };
+    // Screen readers read a progress bar's value from its value property.
+    auto Value = [&] {
+        BSTR Text = nullptr;
+        const HRESULT Result = Object->get_accValue(Self, &Text);
+        std::wstring Read = Result == S_OK && Text ? std::wstring(Text, SysStringLen(Text)) : std::wstring();
+        SysFreeString(Text);
+        return Read;
+    };
     EXPECT_EQ(Name(), L"Uninstalling 30%");
+    EXPECT_EQ(Value(), L"30%");
     Bar->SetValue(65);
     EXPECT_EQ(Name(), L"Uninstalling 65%");
+    EXPECT_EQ(Value(), L"65%");
     Object->Release();
 }
 
