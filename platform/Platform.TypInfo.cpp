@@ -211,7 +211,7 @@ int GetEnumValue(const TEnumInfo& Info, std::wstring_view ValueName) {
 // ---------------------------------------------------------------------------------------------------------------
 
 const TClassInfo* TPropInfo::PropClass() const {
-    return Kind() == tkClass && FSpec->Type.PropClass ? &FSpec->Type.PropClass() : nullptr;
+    return Kind() == tkClass && FTraits->Type.PropClass ? &FTraits->Type.PropClass() : nullptr;
 }
 
 void TPropInfo::CheckInstance(const TObject* Instance) const {
@@ -229,7 +229,7 @@ void TPropInfo::CheckKind(TTypeKinds Kinds) const {
 }
 
 void TPropInfo::CheckWritable() const {
-    if (!FSpec->Writable)
+    if (!FTraits->Writable)
         throw EPropertyError(L"Property " + FName + L" is read-only");
 }
 
@@ -292,7 +292,7 @@ bool TPropInfo::IsDefaultValue(const TObject* Instance) const {
 int64_t TPropInfo::GetOrd(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(tkOrdinal);
-    return FSpec->Get.Ord(*this, Instance);
+    return FTraits->Get.Ord(*this, Instance);
 }
 
 void TPropInfo::SetOrd(TObject* Instance, int64_t Value) const {
@@ -306,9 +306,9 @@ void TPropInfo::SetOrd(TObject* Instance, int64_t Value) const {
             // The range of the value type. A 32-bit property travels as a 32-bit integer: an unsigned one (a colour
             // with its high byte set, such as a system colour) comes back as the negative number of the same bits,
             // which the setter's conversion restores.
-            const unsigned Bits = 8u * FSpec->OrdSize;
+            const unsigned Bits = 8u * FTraits->OrdSize;
             int64_t Min = 0, Max = INT64_MAX;
-            if (FSpec->OrdSigned) {
+            if (FTraits->OrdSigned) {
                 if (Bits < 64)
                     Max = (int64_t(1) << (Bits - 1)) - 1;
                 Min = -Max - 1;
@@ -336,59 +336,59 @@ void TPropInfo::SetOrd(TObject* Instance, int64_t Value) const {
         default:  // Boolean: any value but 0 is true
             break;
     }
-    FSpec->Set.Ord(*this, Instance, Value);
+    FTraits->Set.Ord(*this, Instance, Value);
 }
 
 double TPropInfo::GetFloat(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkFloat));
-    return FSpec->Get.Float(*this, Instance);
+    return FTraits->Get.Float(*this, Instance);
 }
 
 void TPropInfo::SetFloat(TObject* Instance, double Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkFloat));
     CheckWritable();
-    FSpec->Set.Float(*this, Instance, Value);
+    FTraits->Set.Float(*this, Instance, Value);
 }
 
 std::wstring TPropInfo::GetStr(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkString));
-    return FSpec->Get.Str(*this, Instance);
+    return FTraits->Get.Str(*this, Instance);
 }
 
 void TPropInfo::SetStr(TObject* Instance, const std::wstring& Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkString));
     CheckWritable();
-    FSpec->Set.Str(*this, Instance, Value);
+    FTraits->Set.Str(*this, Instance, Value);
 }
 
 TObject* TPropInfo::GetObject(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkClass));
-    return FSpec->Get.Object(*this, Instance);
+    return FTraits->Get.Object(*this, Instance);
 }
 
 void TPropInfo::SetObject(TObject* Instance, TObject* Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkClass));
     CheckWritable();
-    FSpec->Set.Object(*this, Instance, Value);
+    FTraits->Set.Object(*this, Instance, Value);
 }
 
 std::any TPropInfo::GetMethod(const TObject* Instance) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkMethod));
-    return FSpec->Get.Method(*this, Instance);
+    return FTraits->Get.Method(*this, Instance);
 }
 
 void TPropInfo::SetMethod(TObject* Instance, const std::any& Value) const {
     CheckInstance(Instance);
     CheckKind(TypeKindBit(tkMethod));
     CheckWritable();
-    FSpec->Set.Method(*this, Instance, Value);
+    FTraits->Set.Method(*this, Instance, Value);
 }
 
 TPropValue TPropInfo::GetValue(const TObject* Instance, bool PreferStrings) const {
@@ -519,17 +519,17 @@ TClassInfoBuilderBase::TClassInfoBuilderBase(std::wstring_view ClassName, const 
     FData.Parent = Parent;
 }
 
-TPropInfo& TClassInfoBuilderBase::AddProperty(const Detail::TPropSpec& Spec, const wchar_t* Name) {
+TPropInfo& TClassInfoBuilderBase::AddProperty(const Detail::TPropTraits& Traits, const wchar_t* Name) {
     TPropInfo& Info = FData.Properties.emplace_back();
     Info.FName = Name;
-    Info.FSpec = &Spec;
-    if (Spec.Kind == tkEnumeration)
-        Info.FEnumType = &Spec.Type.EnumType();
+    Info.FTraits = &Traits;
+    if (Traits.Kind == tkEnumeration)
+        Info.FEnumType = &Traits.Type.EnumType();
     return Info;
 }
 
-TPropInfo& TClassInfoBuilderBase::AddProperty(const Detail::TPropSpec& Spec, const std::wstring& Name) {
-    TPropInfo& Info = AddProperty(Spec, L"");
+TPropInfo& TClassInfoBuilderBase::AddProperty(const Detail::TPropTraits& Traits, const std::wstring& Name) {
+    TPropInfo& Info = AddProperty(Traits, L"");
     Info.FName = Name;
     return Info;
 }

@@ -154,7 +154,7 @@ using TSetStr = void (*)(const TPropInfo&, TObject*, const std::wstring&);
 using TSetObject = void (*)(const TPropInfo&, TObject*, TObject*);
 using TSetMethod = void (*)(const TPropInfo&, TObject*, const std::any&);
 
-struct TPropSpec {
+struct TPropTraits {
     TTypeKind Kind = tkUnknown;
     bool Writable = false;
     // tkInteger and tkInt64: the value type's size in bytes and sign, which give the values the setter accepts.
@@ -185,7 +185,7 @@ struct TPropSpec {
     } Set;
 };
 
-inline constexpr TPropSpec NoPropSpec{};
+inline constexpr TPropTraits NoPropTraits{};
 
 template <class Self>
 struct TAccessorCalls;
@@ -197,17 +197,17 @@ struct TAccessorCalls;
 class TPropInfo {
 public:
     const std::wstring& Name() const noexcept { return FName; }
-    TTypeKind Kind() const noexcept { return FSpec->Kind; }
+    TTypeKind Kind() const noexcept { return FTraits->Kind; }
     // Value names of an enumeration, element names of a set; nullptr for other kinds.
     const TEnumInfo* EnumType() const noexcept { return FEnumType; }
     // Declared class of a class property when it has class information; nullptr otherwise.
     const TClassInfo* PropClass() const;
     // The std::function type of an event property; nullptr for other kinds.
     const std::type_info* MethodType() const noexcept {
-        return FSpec->Kind == tkMethod ? FSpec->Type.MethodType : nullptr;
+        return FTraits->Kind == tkMethod ? FTraits->Type.MethodType : nullptr;
     }
     const TClassInfo& DeclaringClass() const noexcept { return *FDeclaringClass; }
-    bool IsWritable() const noexcept { return FSpec->Writable; }
+    bool IsWritable() const noexcept { return FTraits->Writable; }
     // The value a stream omits; canonical form of the kind (string, Boolean, integer, float, object).
     const std::optional<TPropValue>& Default() const noexcept { return FDefault; }
     bool IsDefaultValue(const TObject* Instance) const;
@@ -268,7 +268,7 @@ private:
     void SetDefault(const TPropValue& Value);
 
     std::wstring FName;
-    const Detail::TPropSpec* FSpec = &Detail::NoPropSpec;
+    const Detail::TPropTraits* FTraits = &Detail::NoPropTraits;
     const TEnumInfo* FEnumType = nullptr;
     const TClassInfo* FDeclaringClass = nullptr;
     std::optional<TPropValue> FDefault;
@@ -429,77 +429,77 @@ struct TAccessorCalls {
 
 // The shared constant of a property with getter G and setter S (void: read-only), both called on Self.
 template <class Self, class G, class S>
-constexpr TPropSpec MakePropSpec() {
+constexpr TPropTraits MakePropTraits() {
     using V = GetterValue<Self, G>;
     using Calls = TAccessorCalls<Self>;
     constexpr bool Writable = !std::is_void_v<S>;
-    TPropSpec Spec;
-    Spec.Writable = Writable;
+    TPropTraits Traits;
+    Traits.Writable = Writable;
     if constexpr (std::is_same_v<V, std::wstring>) {
-        Spec.Kind = tkString;
-        Spec.Get.Str = &Calls::template GetStr<G>;
+        Traits.Kind = tkString;
+        Traits.Get.Str = &Calls::template GetStr<G>;
         if constexpr (Writable)
-            Spec.Set.Str = &Calls::template SetStr<S>;
+            Traits.Set.Str = &Calls::template SetStr<S>;
     } else if constexpr (std::is_same_v<V, bool> || std::is_enum_v<V> || std::is_integral_v<V>) {
         if constexpr (std::is_same_v<V, bool>) {
-            Spec.Kind = tkBoolean;
+            Traits.Kind = tkBoolean;
         } else if constexpr (std::is_enum_v<V>) {
             static_assert(HasEnumInfo<V>, "give the enumeration its names with PLATFORM_ENUM_INFO");
-            Spec.Kind = tkEnumeration;
-            Spec.Type.EnumType = &EnumInfoOf<V>;
+            Traits.Kind = tkEnumeration;
+            Traits.Type.EnumType = &EnumInfoOf<V>;
         } else {
-            Spec.Kind = sizeof(V) <= 4 ? tkInteger : tkInt64;
-            Spec.OrdSize = uint8_t(sizeof(V));
-            Spec.OrdSigned = std::is_signed_v<V>;
+            Traits.Kind = sizeof(V) <= 4 ? tkInteger : tkInt64;
+            Traits.OrdSize = uint8_t(sizeof(V));
+            Traits.OrdSigned = std::is_signed_v<V>;
         }
-        Spec.Get.Ord = &Calls::template GetOrd<G>;
+        Traits.Get.Ord = &Calls::template GetOrd<G>;
         if constexpr (Writable)
-            Spec.Set.Ord = &Calls::template SetOrd<S, V>;
+            Traits.Set.Ord = &Calls::template SetOrd<S, V>;
     } else if constexpr (std::is_floating_point_v<V>) {
-        Spec.Kind = tkFloat;
-        Spec.Get.Float = &Calls::template GetFloat<G>;
+        Traits.Kind = tkFloat;
+        Traits.Get.Float = &Calls::template GetFloat<G>;
         if constexpr (Writable)
-            Spec.Set.Float = &Calls::template SetFloat<S, V>;
+            Traits.Set.Float = &Calls::template SetFloat<S, V>;
     } else if constexpr (IsObjectPointer<V>) {
         using C = std::remove_cv_t<std::remove_pointer_t<V>>;
         static_assert(std::is_base_of_v<TObject, C>, "a class property holds a TObject");
-        Spec.Kind = tkClass;
-        Spec.Type.PropClass = nullptr;
+        Traits.Kind = tkClass;
+        Traits.Type.PropClass = nullptr;
         if constexpr (requires { C::StaticClassInfo(); })
-            Spec.Type.PropClass = &C::StaticClassInfo;
-        Spec.Get.Object = &Calls::template GetObject<G, C>;
+            Traits.Type.PropClass = &C::StaticClassInfo;
+        Traits.Get.Object = &Calls::template GetObject<G, C>;
         if constexpr (Writable)
-            Spec.Set.Object = &Calls::template SetObject<S, V>;
+            Traits.Set.Object = &Calls::template SetObject<S, V>;
     } else if constexpr (IsStdFunction<V>::value) {
-        Spec.Kind = tkMethod;
-        Spec.Type.MethodType = &typeid(V);
-        Spec.Get.Method = &Calls::template GetMethod<G, V>;
+        Traits.Kind = tkMethod;
+        Traits.Type.MethodType = &typeid(V);
+        Traits.Get.Method = &Calls::template GetMethod<G, V>;
         if constexpr (Writable)
-            Spec.Set.Method = &Calls::template SetMethod<S, V>;
+            Traits.Set.Method = &Calls::template SetMethod<S, V>;
     } else {
         static_assert(sizeof(V) == 0, "this value type cannot be published");
     }
-    return Spec;
+    return Traits;
 }
 
 template <class Self, class G, class S>
-inline constexpr TPropSpec PropSpec = MakePropSpec<Self, G, S>();
+inline constexpr TPropTraits PropTraits = MakePropTraits<Self, G, S>();
 
 // A set: the value (an integer or enumeration type) is a bit mask, bit i standing for element i.
 template <class Self, class G, class S>
-constexpr TPropSpec MakeSetSpec() {
+constexpr TPropTraits MakeSetTraits() {
     using V = GetterValue<Self, G>;
     static_assert(std::is_integral_v<V> || std::is_enum_v<V>, "a set is held as a bit mask");
-    TPropSpec Spec;
-    Spec.Kind = tkSet;
-    Spec.Writable = true;
-    Spec.Get.Ord = &TAccessorCalls<Self>::template GetOrd<G>;
-    Spec.Set.Ord = &TAccessorCalls<Self>::template SetOrd<S, V>;
-    return Spec;
+    TPropTraits Traits;
+    Traits.Kind = tkSet;
+    Traits.Writable = true;
+    Traits.Get.Ord = &TAccessorCalls<Self>::template GetOrd<G>;
+    Traits.Set.Ord = &TAccessorCalls<Self>::template SetOrd<S, V>;
+    return Traits;
 }
 
 template <class Self, class G, class S>
-inline constexpr TPropSpec SetSpec = MakeSetSpec<Self, G, S>();
+inline constexpr TPropTraits SetTraits = MakeSetTraits<Self, G, S>();
 
 }  // namespace Detail
 
@@ -511,8 +511,8 @@ public:
 protected:
     TClassInfoBuilderBase(const wchar_t* ClassName, const TClassInfo* Parent);
     TClassInfoBuilderBase(std::wstring_view ClassName, const TClassInfo* Parent);
-    TPropInfo& AddProperty(const Detail::TPropSpec& Spec, const wchar_t* Name);
-    TPropInfo& AddProperty(const Detail::TPropSpec& Spec, const std::wstring& Name);
+    TPropInfo& AddProperty(const Detail::TPropTraits& Traits, const wchar_t* Name);
+    TPropInfo& AddProperty(const Detail::TPropTraits& Traits, const std::wstring& Name);
     // The default value of the property registered last; EPropertyError before the first property.
     void DefaultValue(const TPropValue& Value);
     void DefaultBool(bool Value);
@@ -636,7 +636,7 @@ private:
         using Self = std::conditional_t<std::is_same_v<typename GA::Self, typename SA::Self>, typename GA::Self, T>;
         using GT = std::conditional_t<std::is_same_v<Self, TObject>, typename GA::Type, G>;
         using ST = std::conditional_t<std::is_same_v<Self, TObject>, typename SA::Type, S>;
-        TPropInfo& Info = AddProperty(Detail::PropSpec<Self, GT, ST>, Name);
+        TPropInfo& Info = AddProperty(Detail::PropTraits<Self, GT, ST>, Name);
         Info.FGetter.Put(static_cast<GT>(Getter));
         Info.FSetter.Put(static_cast<ST>(Setter));
         return *this;
@@ -646,7 +646,7 @@ private:
     [[gnu::always_inline]] TClassInfoBuilder& Add(const N& Name, G Getter) {
         using GA = Detail::TAccessorOf<T, G>;
         using GT = typename GA::Type;
-        TPropInfo& Info = AddProperty(Detail::PropSpec<typename GA::Self, GT, void>, Name);
+        TPropInfo& Info = AddProperty(Detail::PropTraits<typename GA::Self, GT, void>, Name);
         Info.FGetter.Put(static_cast<GT>(Getter));
         return *this;
     }
@@ -658,7 +658,7 @@ private:
         using Self = std::conditional_t<std::is_same_v<typename GA::Self, typename SA::Self>, typename GA::Self, T>;
         using GT = std::conditional_t<std::is_same_v<Self, TObject>, typename GA::Type, G>;
         using ST = std::conditional_t<std::is_same_v<Self, TObject>, typename SA::Type, S>;
-        TPropInfo& Info = AddProperty(Detail::SetSpec<Self, GT, ST>, Name);
+        TPropInfo& Info = AddProperty(Detail::SetTraits<Self, GT, ST>, Name);
         Info.FEnumType = &Elements;
         Info.FGetter.Put(static_cast<GT>(Getter));
         Info.FSetter.Put(static_cast<ST>(Setter));
