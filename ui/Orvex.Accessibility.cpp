@@ -14,6 +14,7 @@
 #include "Orvex.Controls.h"
 #include "Platform.Control.h"
 #include "Platform.ControlTypes.h"
+#include "Platform.HintWindow.h"
 #include "Platform.Panel.h"
 #include "Platform.TypInfo.h"
 #include "Platform.WinControl.h"
@@ -72,11 +73,22 @@ public:
     LONG AccessibleRole() {
         if (FFramework)
             return FFramework->AccessibleRole();
+        // A hint window's text is the hint it shows: to a screen reader it is a tooltip with that text as name.
+        if (IsHintWindow())
+            return ROLE_SYSTEM_TOOLTIP;
         return FControl.ControlStyle().Contains(Platform::Controls::TControlStyleFlag::csAcceptsControls)
                    ? ROLE_SYSTEM_GROUPING
                    : ROLE_SYSTEM_CLIENT;
     }
-    LONG AccessibleState() { return FFramework ? FFramework->AccessibleState() : DefaultAccessibleState(FControl); }
+    LONG AccessibleState() {
+        if (FFramework)
+            return FFramework->AccessibleState();
+        // A tooltip is read, never focused.
+        if (IsHintWindow())
+            return STATE_SYSTEM_READONLY |
+                   (FControl.HandleAllocated() && ::IsWindowVisible(FControl.Handle()) ? 0 : STATE_SYSTEM_INVISIBLE);
+        return DefaultAccessibleState(FControl);
+    }
     std::wstring AccessibleDefaultAction() { return FFramework ? FFramework->AccessibleDefaultAction() : L""; }
     std::wstring AccessibleValue() { return FFramework ? FFramework->AccessibleValue() : L""; }
     bool AccessibleDoDefaultAction() { return FFramework && FFramework->AccessibleDoDefaultAction(); }
@@ -96,6 +108,8 @@ public:
     void SetFocus() { FControl.SetFocus(); }
 
 private:
+    bool IsHintWindow() const { return dynamic_cast<const Platform::Controls::THintWindow*>(&FControl) != nullptr; }
+
     TWinControl& FControl;
     FXWindowsControl* FFramework;  // null for a control of the platform layer
 };

@@ -1,12 +1,8 @@
 #include "Orvex.ToolTip.h"
 
-#include <objbase.h>
-#include <oleacc.h>
-#include <oleauto.h>
-
 #include <algorithm>
-#include <new>
 
+#include "Orvex.Accessibility.h"
 #include "Orvex.Colors.h"
 #include "Orvex.Graphics.h"
 #include "Orvex.ThemeManager.h"
@@ -35,220 +31,6 @@ SIZE TextExtent(HDC DC, const std::wstring& Text, int Width) {
         DrawTextW(DC, Text.c_str(), int(Text.size()), &R, MeasureFlags);
     return SIZE{R.right - R.left, R.bottom - R.top};
 }
-
-// --- Accessibility ------------------------------------------------------------------------------------------
-//
-// The system's own client object of the window answers everything (location, parent, navigation, state, hit
-// tests) except what makes the window a tooltip to a screen reader: the role, and the hint text as its name. The
-// object holds only the window handle, so a client that keeps it after the window is gone gets the system
-// object's answers for a dead window rather than a freed C++ object.
-
-void EnsureComOnThisThread() {
-    thread_local bool Done = false;
-    if (Done)
-        return;
-    Done = true;
-    const HRESULT Result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (Result == S_FALSE)
-        ::CoUninitialize();  // was already started: give back the extra count at once
-}
-
-bool IsSelf(const VARIANT& Child) {
-    return Child.vt == VT_I4 && Child.lVal == CHILDID_SELF;
-}
-
-class FXTooltipAccessible final : public IAccessible {
-public:
-    explicit FXTooltipAccessible(HWND Window) : FWindow(Window) {
-        void* Object = nullptr;
-        if (SUCCEEDED(::CreateStdAccessibleObject(Window, OBJID_CLIENT, __uuidof(IAccessible), &Object)))
-            FSystem = static_cast<IAccessible*>(Object);
-    }
-    ~FXTooltipAccessible() {
-        if (FSystem)
-            FSystem->Release();
-    }
-    FXTooltipAccessible(const FXTooltipAccessible&) = delete;
-    FXTooltipAccessible& operator=(const FXTooltipAccessible&) = delete;
-
-    // --- IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        if (Iid == __uuidof(IUnknown) || Iid == __uuidof(IDispatch) || Iid == __uuidof(IAccessible)) {
-            *Object = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *Object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(::InterlockedIncrement(&FReferences)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG Left = ::InterlockedDecrement(&FReferences);
-        if (Left == 0)
-            delete this;
-        return ULONG(Left);
-    }
-
-    // --- IDispatch: clients call IAccessible directly
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* Count) override {
-        if (!Count)
-            return E_POINTER;
-        *Count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** Info) override {
-        if (Info)
-            *Info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-
-    // --- IAccessible: what makes it a tooltip
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT Child, BSTR* Name) override {
-        if (!Name)
-            return E_POINTER;
-        *Name = nullptr;
-        if (!IsSelf(Child))
-            return E_INVALIDARG;
-        if (!::IsWindow(FWindow))
-            return CO_E_OBJNOTCONNECTED;
-        const int Length = ::GetWindowTextLengthW(FWindow);
-        if (Length <= 0)
-            return S_FALSE;
-        std::wstring Text(size_t(Length) + 1, L'\0');
-        const int Got = ::GetWindowTextW(FWindow, Text.data(), Length + 1);
-        if (Got <= 0)
-            return S_FALSE;
-        *Name = ::SysAllocStringLen(Text.data(), UINT(Got));
-        return *Name ? S_OK : E_OUTOFMEMORY;
-    }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT Child, VARIANT* Role) override {
-        if (!Role)
-            return E_POINTER;
-        ::VariantInit(Role);
-        if (!IsSelf(Child))
-            return E_INVALIDARG;
-        Role->vt = VT_I4;
-        Role->lVal = ROLE_SYSTEM_TOOLTIP;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(long* Count) override {
-        if (!Count)
-            return E_POINTER;
-        *Count = 0;
-        return S_OK;
-    }
-
-    // --- IAccessible: the system's client object
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** Parent) override {
-        if (Parent)
-            *Parent = nullptr;
-        return FSystem ? FSystem->get_accParent(Parent) : E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT Child, IDispatch** Result) override {
-        if (Result)
-            *Result = nullptr;
-        return FSystem ? FSystem->get_accChild(Child, Result) : E_INVALIDARG;
-    }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT Child, BSTR* Value) override {
-        if (Value)
-            *Value = nullptr;
-        return FSystem ? FSystem->get_accValue(Child, Value) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT Child, BSTR* Value) override {
-        if (Value)
-            *Value = nullptr;
-        return FSystem ? FSystem->get_accDescription(Child, Value) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT Child, VARIANT* State) override {
-        if (!State)
-            return E_POINTER;
-        ::VariantInit(State);
-        if (FSystem)
-            return FSystem->get_accState(Child, State);
-        if (!IsSelf(Child))
-            return E_INVALIDARG;
-        State->vt = VT_I4;
-        State->lVal = STATE_SYSTEM_READONLY | (::IsWindowVisible(FWindow) ? 0 : STATE_SYSTEM_INVISIBLE);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT Child, BSTR* Value) override {
-        if (Value)
-            *Value = nullptr;
-        return FSystem ? FSystem->get_accHelp(Child, Value) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* File, VARIANT Child, long* Topic) override {
-        if (File)
-            *File = nullptr;
-        return FSystem ? FSystem->get_accHelpTopic(File, Child, Topic) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT Child, BSTR* Value) override {
-        if (Value)
-            *Value = nullptr;
-        return FSystem ? FSystem->get_accKeyboardShortcut(Child, Value) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* Result) override {
-        if (!Result)
-            return E_POINTER;
-        ::VariantInit(Result);
-        return FSystem ? FSystem->get_accFocus(Result) : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* Result) override {
-        if (!Result)
-            return E_POINTER;
-        ::VariantInit(Result);
-        return FSystem ? FSystem->get_accSelection(Result) : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT Child, BSTR* Value) override {
-        if (Value)
-            *Value = nullptr;
-        return FSystem ? FSystem->get_accDefaultAction(Child, Value) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE accSelect(long Flags, VARIANT Child) override {
-        return FSystem ? FSystem->accSelect(Flags, Child) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE accLocation(long* Left, long* Top, long* Width, long* Height, VARIANT Child) override {
-        if (FSystem)
-            return FSystem->accLocation(Left, Top, Width, Height, Child);
-        if (!Left || !Top || !Width || !Height)
-            return E_POINTER;
-        RECT R{};
-        if (!IsSelf(Child) || !::GetWindowRect(FWindow, &R))
-            return E_INVALIDARG;
-        *Left = R.left;
-        *Top = R.top;
-        *Width = R.right - R.left;
-        *Height = R.bottom - R.top;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE accNavigate(long Direction, VARIANT Start, VARIANT* End) override {
-        if (!End)
-            return E_POINTER;
-        ::VariantInit(End);
-        return FSystem ? FSystem->accNavigate(Direction, Start, End) : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE accHitTest(long X, long Y, VARIANT* Result) override {
-        if (!Result)
-            return E_POINTER;
-        ::VariantInit(Result);
-        return FSystem ? FSystem->accHitTest(X, Y, Result) : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT Child) override {
-        return FSystem ? FSystem->accDoDefaultAction(Child) : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
-
-private:
-    HWND FWindow;
-    IAccessible* FSystem = nullptr;  // owned (one reference); null when the system has no object for the window
-    LONG FReferences = 1;
-};
 
 }  // namespace
 
@@ -431,25 +213,15 @@ void FXCustomTooltip::Paint() {
 void FXCustomTooltip::NCPaint(HDC) {}
 
 void FXCustomTooltip::WndProc(TMessage& Message) {
+    // Screen readers get the framework's accessible object, which reports a hint window as a tooltip named by its
+    // text.
+    if (Orvex::Accessibility::HandleAccessibilityMessage(*this, Message))
+        return;
     switch (Message.Msg) {
         case WM_ERASEBKGND:
             // Paint covers the whole window.
             Message.Result = 1;
             return;
-        case WM_GETOBJECT:
-            // The object id arrives in the low 32 bits; on 64-bit it may or may not be sign-extended.
-            if (LONG(DWORD(Message.LParam)) == OBJID_CLIENT && HandleAllocated()) {
-                EnsureComOnThisThread();
-                auto* Object = new (std::nothrow) FXTooltipAccessible(Handle());
-                if (!Object) {
-                    Message.Result = LRESULT(E_OUTOFMEMORY);
-                    return;
-                }
-                Message.Result = ::LresultFromObject(__uuidof(IAccessible), Message.WParam, Object);
-                Object->Release();
-                return;
-            }
-            break;
         default:
             break;
     }
