@@ -16,7 +16,6 @@
 // a second, all of them that timer's ticks, and no thread of the framework left running.
 #include <windows.h>
 
-#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "Platform.SysUtils.h"
 #include "Platform.SystemFunctions.h"
 #include "Platform.Threads.h"
+#include "ProcessThreads.h"
 
 namespace {
 
@@ -135,16 +135,9 @@ std::map<DWORD, unsigned long> ContextSwitches() {
 
 std::map<DWORD, TThreadState> Threads() {
     std::map<DWORD, TThreadState> Result;
-    HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (Snapshot == INVALID_HANDLE_VALUE)
-        return Result;
-    THREADENTRY32 Entry{};
-    Entry.dwSize = sizeof Entry;
-    for (BOOL More = Thread32First(Snapshot, &Entry); More; More = Thread32Next(Snapshot, &Entry)) {
-        if (Entry.th32OwnerProcessID != GetCurrentProcessId())
-            continue;
-        TThreadState& State = Result[Entry.th32ThreadID];
-        if (HANDLE Thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, Entry.th32ThreadID)) {
+    for (const DWORD Id : TestSupport::OwnThreadIds()) {
+        TThreadState& State = Result[Id];
+        if (HANDLE Thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, Id)) {
             FILETIME Created, Exited, Kernel, User;
             if (GetThreadTimes(Thread, &Created, &Exited, &Kernel, &User))
                 State.Cpu = Ms(Kernel) + Ms(User);
@@ -152,7 +145,6 @@ std::map<DWORD, TThreadState> Threads() {
             CloseHandle(Thread);
         }
     }
-    CloseHandle(Snapshot);
     for (const auto& [Id, Switches] : ContextSwitches())
         if (auto Found = Result.find(Id); Found != Result.end())
             Found->second.Switches = Switches;

@@ -1,6 +1,7 @@
 #include "PixelHelpers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace TestSupport {
 
@@ -36,6 +37,12 @@ TColor PixelOf(TBitmap& Bitmap, int X, int Y) {
 std::string PixelText(TPixel P) {
     return "(r " + std::to_string(P.R) + ", g " + std::to_string(P.G) + ", b " + std::to_string(P.B) + ", a " +
            std::to_string(P.A) + ")";
+}
+
+std::string ColorText(TColor C) {
+    char Text[16];
+    snprintf(Text, sizeof Text, "%06X", unsigned(C & 0xFFFFFF));
+    return Text;
 }
 
 bool Near(int A, int B, int Tolerance) {

@@ -29,6 +29,8 @@ TColor ColorAt(const TBitmap& Bitmap, int X, int Y);
 TColor PixelOf(TBitmap& Bitmap, int X, int Y);
 // "(r R, g G, b B, a A)", for failure messages.
 std::string PixelText(TPixel P);
+// The colour value in six hex digits (blue, green, red, as the system stores a colour), for failure messages.
+std::string ColorText(TColor C);
 
 // One colour channel within Tolerance of another.
 bool Near(int A, int B, int Tolerance = 2);

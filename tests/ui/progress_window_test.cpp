@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <oleacc.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "Orvex.Progress.h"
 #include "Orvex.ThemeManager.h"
 #include "PixelHelpers.h"
+#include "ProcessThreads.h"
 #include "Platform.Forms.h"
 #include "Platform.Graphics.h"
 
@@ -57,27 +57,6 @@ std::unique_ptr<TBitmap> Picture(FXProgress* Bar) {
 
 bool Close(TColor A, TColor B, int Tolerance = 8) {
     return TestSupport::NearColor(A, B, Tolerance);
-}
-
-std::string Hex(TColor C) {
-    char Text[16];
-    snprintf(Text, sizeof Text, "%06X", unsigned(C & 0xFFFFFF));
-    return Text;
-}
-
-// The threads of this process right now.
-int ThreadCount() {
-    HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (Snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 Entry{};
-    Entry.dwSize = sizeof Entry;
-    int Count = 0;
-    for (BOOL More = Thread32First(Snapshot, &Entry); More; More = Thread32Next(Snapshot, &Entry))
-        if (Entry.th32OwnerProcessID == GetCurrentProcessId())
-            ++Count;
-    CloseHandle(Snapshot);
-    return Count;
 }
 
 class ProgressWindow : public ::testing::Test {
@@ -133,14 +112,15 @@ TEST_F(ProgressWindow, TrackAndBarAtZeroHalfAndFullInBothOrientations) {
             auto Shown = Picture(Bar);
             SCOPED_TRACE(std::string(Horizontal ? "horizontal " : "vertical ") + std::to_string(int(Value)));
             const TColor Early = At(*Shown, 40, 10), Late = At(*Shown, 160, 10), End = At(*Shown, 190, 10);
-            EXPECT_TRUE(Close(Early, Value > 0 ? Fill : Track)) << Hex(Early);
-            EXPECT_TRUE(Close(Late, Value == 100 ? Fill : Track)) << Hex(Late);
-            EXPECT_TRUE(Close(End, Value == 100 ? Fill : Track)) << Hex(End);
+            EXPECT_TRUE(Close(Early, Value > 0 ? Fill : Track)) << TestSupport::ColorText(Early);
+            EXPECT_TRUE(Close(Late, Value == 100 ? Fill : Track)) << TestSupport::ColorText(Late);
+            EXPECT_TRUE(Close(End, Value == 100 ? Fill : Track)) << TestSupport::ColorText(End);
             // Outside the bar's thickness the form shows through.
-            EXPECT_TRUE(Close(At(*Shown, 100, 3), FormBack)) << Hex(At(*Shown, 100, 3));
-            EXPECT_TRUE(Close(At(*Shown, 100, 16), FormBack)) << Hex(At(*Shown, 100, 16));
+            EXPECT_TRUE(Close(At(*Shown, 100, 3), FormBack)) << TestSupport::ColorText(At(*Shown, 100, 3));
+            EXPECT_TRUE(Close(At(*Shown, 100, 16), FormBack)) << TestSupport::ColorText(At(*Shown, 100, 16));
             // The bar is thicker than the track: the row just outside the track is bar colour or the form.
-            EXPECT_TRUE(Close(At(*Shown, 160, 8), Value == 100 ? Fill : FormBack, 40)) << Hex(At(*Shown, 160, 8));
+            EXPECT_TRUE(Close(At(*Shown, 160, 8), Value == 100 ? Fill : FormBack, 40))
+                << TestSupport::ColorText(At(*Shown, 160, 8));
         }
         delete Bar;
     }
@@ -154,7 +134,7 @@ TEST_F(ProgressWindow, PausedPaintsYellowAndErrorRed) {
         Bar->SetProgressKind(Kind);
         PumpApplication();
         auto Shown = Picture(Bar);
-        EXPECT_TRUE(Close(ColorAt(*Shown, 100, 10), Expected)) << Hex(ColorAt(*Shown, 100, 10));
+        EXPECT_TRUE(Close(ColorAt(*Shown, 100, 10), Expected)) << TestSupport::ColorText(ColorAt(*Shown, 100, 10));
     }
 }
 
@@ -163,13 +143,13 @@ TEST_F(ProgressWindow, PausedPaintsYellowAndErrorRed) {
 TEST_F(ProgressWindow, GlideTravelsToTheNewValueAndLeavesNoThreadBehind) {
     FXProgress* Bar = Add(FXOrientation::Horizontal, true);
     PumpApplication();
-    const int Baseline = ThreadCount();
+    const int Baseline = TestSupport::ThreadCount();
     ASSERT_GT(Baseline, 0);
     std::vector<int> Widths;
     Bar->SetOnPaintBuffer([&](TObject*) { Widths.push_back(RectWidth(Bar->FilledRect)); });
     Bar->SetValue(80);
     EXPECT_TRUE(Bar->Gliding());
-    EXPECT_GT(ThreadCount(), Baseline) << "the glide runs on a thread of its own";
+    EXPECT_GT(TestSupport::ThreadCount(), Baseline) << "the glide runs on a thread of its own";
     EXPECT_FLOAT_EQ(Bar->ValueAdd(), -80) << "the glide starts at the old value";
     ASSERT_TRUE(PumpUntil([&] { return !Bar->Gliding(); }));
     PumpApplication();
@@ -184,7 +164,8 @@ TEST_F(ProgressWindow, GlideTravelsToTheNewValueAndLeavesNoThreadBehind) {
     for (int W : Widths)
         InBetween += W > 0 && W < Final;
     EXPECT_GE(InBetween, 3);
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= Baseline; })) << "no glide thread stays once it arrived";
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ThreadCount() <= Baseline; }))
+        << "no glide thread stays once it arrived";
     Bar->SetOnPaintBuffer(nullptr);
 }
 
@@ -204,7 +185,7 @@ TEST_F(ProgressWindow, IntermediateSegmentSweepsAndStopsWithoutAThreadWhenTheKin
     FXProgress* Bar = Add(FXOrientation::Horizontal, true);
     Bar->SetValue(50);
     ASSERT_TRUE(PumpUntil([&] { return !Bar->Gliding(); }));
-    const int Baseline = ThreadCount();
+    const int Baseline = TestSupport::ThreadCount();
     Bar->SetProgressKind(FXProgressKind::Intermediate);
     EXPECT_TRUE(Bar->Sweeping());
     ASSERT_TRUE(PumpUntil([&] { return Bar->InterOffset() > 20; }));
@@ -227,7 +208,7 @@ TEST_F(ProgressWindow, IntermediateSegmentSweepsAndStopsWithoutAThreadWhenTheKin
     const int Offset = Bar->InterOffset();
     PumpFor(80);
     EXPECT_EQ(Bar->InterOffset(), Offset);
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= Baseline; }));
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ThreadCount() <= Baseline; }));
     // The track and the value bar are back.
     auto Shown = Picture(Bar);
     EXPECT_TRUE(Close(ColorAt(*Shown, 40, 10), Bar->BarColor()));
@@ -235,13 +216,13 @@ TEST_F(ProgressWindow, IntermediateSegmentSweepsAndStopsWithoutAThreadWhenTheKin
 }
 
 TEST_F(ProgressWindow, DestroyingAMovingBarEndsItsThreads) {
-    const int Baseline = ThreadCount();
+    const int Baseline = TestSupport::ThreadCount();
     FXProgress* Bar = Add(FXOrientation::Horizontal, true);
     Bar->SetValue(70);
     Bar->SetProgressKind(FXProgressKind::Intermediate);
     PumpFor(30);
     delete Bar;
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= Baseline; }));
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ThreadCount() <= Baseline; }));
     PumpFor(50);  // nothing calls back into the freed control
 }
 

@@ -8,7 +8,6 @@
 
 #include <gdiplus.h>
 #include <oleacc.h>
-#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "Orvex.Scrollbar.h"
 #include "Orvex.ThemeManager.h"
 #include "PixelHelpers.h"
+#include "ProcessThreads.h"
 #include "Platform.Forms.h"
 #include "Platform.Graphics.h"
 #include "Platform.Imaging.h"
@@ -60,27 +60,6 @@ std::unique_ptr<TBitmap> Picture(FXScrollbar* Bar) {
 
 bool Close(TColor A, TColor B, int Tolerance = 10) {
     return TestSupport::NearColor(A, B, Tolerance);
-}
-
-std::string Hex(TColor C) {
-    char Text[16];
-    snprintf(Text, sizeof Text, "%06X", unsigned(C & 0xFFFFFF));
-    return Text;
-}
-
-// The threads of this process right now.
-int ThreadCount() {
-    HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (Snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 Entry{};
-    Entry.dwSize = sizeof Entry;
-    int Count = 0;
-    for (BOOL More = Thread32First(Snapshot, &Entry); More; More = Thread32Next(Snapshot, &Entry))
-        if (Entry.th32OwnerProcessID == GetCurrentProcessId())
-            ++Count;
-    CloseHandle(Snapshot);
-    return Count;
 }
 
 LPARAM At(int X, int Y) {
@@ -213,7 +192,8 @@ TEST_F(ScrollbarWindow, SlimBarShowsOnlyAThinSliderAndTheExpandedBarItsTrackAndA
     for (const TProbe& P : Probes) {
         auto Shown = Picture(P.Bar);
         const TColor Seen = ColorAt(*Shown, P.X, P.Y);
-        EXPECT_TRUE(Close(Seen, P.Expected)) << P.What << " at " << P.X << "," << P.Y << ": " << Hex(Seen);
+        EXPECT_TRUE(Close(Seen, P.Expected))
+            << P.What << " at " << P.X << "," << P.Y << ": " << TestSupport::ColorText(Seen);
     }
 
     // The slider moves with the value, the track stays.
@@ -244,7 +224,7 @@ TEST_F(ScrollbarWindow, SlimBarShowsOnlyAThinSliderAndTheExpandedBarItsTrackAndA
 
 TEST_F(ScrollbarWindow, HoverFadesTheTrackInOverASecondAndLeavingFadesItOutWithNothingLeftRunning) {
     FXScrollbar* Bar = Add(10, 10, true);
-    const int Baseline = ThreadCount();
+    const int Baseline = TestSupport::ThreadCount();
     ASSERT_GT(Baseline, 0);
     std::vector<int> Fades;
     Bar->SetOnPaintBuffer([&](TObject*) { Fades.push_back(Bar->TrackFade()); });
@@ -261,7 +241,8 @@ TEST_F(ScrollbarWindow, HoverFadesTheTrackInOverASecondAndLeavingFadesItOutWithN
     ASSERT_GE(Fades.size(), 5u) << "the fade paints its steps";
     for (size_t I = 1; I < Fades.size(); ++I)
         EXPECT_GE(Fades[I], Fades[I - 1]) << "the track only fades in";
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= Baseline; })) << "no worker stays once the fade is over";
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ThreadCount() <= Baseline; }))
+        << "no worker stays once the fade is over";
 
     Fades.clear();
     MouseAway(Bar);
@@ -271,19 +252,19 @@ TEST_F(ScrollbarWindow, HoverFadesTheTrackInOverASecondAndLeavingFadesItOutWithN
     ASSERT_FALSE(Fades.empty());
     for (size_t I = 1; I < Fades.size(); ++I)
         EXPECT_LE(Fades[I], Fades[I - 1]) << "the track only fades out";
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= Baseline; }));
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ThreadCount() <= Baseline; }));
     EXPECT_FALSE(Bar->Repeating());
     Bar->SetOnPaintBuffer(nullptr);
 }
 
 TEST_F(ScrollbarWindow, WithoutAnimationTheBarExpandsAndShrinksAtOnceWithoutAWorker) {
     FXScrollbar* Bar = Add(10, 10, false);
-    const int Baseline = ThreadCount();
+    const int Baseline = TestSupport::ThreadCount();
     MouseTo(Bar, 6, 100);
     EXPECT_FALSE(Bar->Minimised());
     EXPECT_FALSE(Bar->Animating());
     EXPECT_EQ(Bar->TrackFade(), 255);
-    EXPECT_LE(ThreadCount(), Baseline);
+    EXPECT_LE(TestSupport::ThreadCount(), Baseline);
     MouseAway(Bar);
     EXPECT_TRUE(Bar->Minimised());
     EXPECT_EQ(Bar->TrackFade(), 0);
@@ -306,13 +287,13 @@ TEST_F(ScrollbarWindow, LeavingHalfwayFadesBackFromWhereTheTrackIs) {
 }
 
 TEST_F(ScrollbarWindow, DestroyingABarWhileItFadesEndsItsWorker) {
-    const int Baseline = ThreadCount();
+    const int Baseline = TestSupport::ThreadCount();
     FXScrollbar* Bar = Add(10, 10, true);
     MouseTo(Bar, 6, 100);
     PumpFor(50);
     ASSERT_TRUE(Bar->Animating());
     delete Bar;
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= Baseline; }));
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ThreadCount() <= Baseline; }));
     PumpFor(50);  // nothing calls back into the freed bar
 }
 
