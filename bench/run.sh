@@ -9,6 +9,7 @@
 #                                     bench/run.sh idle --seconds 10
 #                                     bench/run.sh glide --glides 20 --work-ms 1
 #                                     bench/run.sh wizard --rounds 10 --uninstalls 4
+# BUILD_DIR (default: build) is the build folder, BUILD_JOBS (default: every core) the build's parallel jobs.
 # The paint, idle, glide and wizard benchmarks open windows: they run on a private Xvfb display, in a prefix of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
         >"$state/build.log" 2>&1 || { cat "$state/build.log"; exit 1; }
 fi
-cmake --build "$build" --target benchmarks -- -j"$(nproc)" >>"$state/build.log" 2>&1 ||
+cmake --build "$build" --target benchmarks -- -j"${BUILD_JOBS:-$(nproc)}" >>"$state/build.log" 2>&1 ||
     { cat "$state/build.log"; exit 1; }
 
 declare -A programs=([removal]=removal_bench [processes]=process_check_bench [paint]=paint_bench [idle]=idle_bench [glide]=glide_bench [wizard]=wizard_bench)

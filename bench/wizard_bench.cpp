@@ -3,8 +3,12 @@
 // sees ("Pebblenote Uninstaller"), reads the screen where the window is, and types on the keyboard.
 //
 //   wizard_bench [--rounds N] [--uninstalls N] [--settle MS] [--slide-distance PX] [--caption TEXT] [--trace]
+//                [--dump FOLDER]
 //
-// --trace prints, for every start, when the window became visible and when its picture changed.
+// --trace prints, for every start, when the window became visible and when its picture changed, and for the last
+// uninstall's slides where each picture read placed the page. --dump saves the pictures of every uninstall's
+// slides (the rows read; the first uninstall's are the whole client area, every fourth row) into FOLDER as PPM
+// files: uninstall<U>-slide<N>-{before,after,<1000+i>}.ppm.
 //
 // Figures:
 //   start      time from CreateProcess to the first painted frame on the screen, against bare_window.exe (a plain
@@ -24,18 +28,26 @@
 //              screen showed against the frames the animation is due to paint. The slide runs 0.5 s in steps of
 //              10 ms (50 steps); along its curve (ReverseExpo over --slide-distance pixels, default 458, the width
 //              of the page area at 96 DPI) some steps land on the same pixel, so the frames due are the distinct
-//              positions of the page's left edge, those on the screen. Each frame read during a slide is matched
-//              against the page as it ends up, shifted sideways: the best shift is where its left edge was. Target:
-//              no position missed. Reading the whole client area takes longer than a step, so the first uninstall
-//              only finds the band of rows where each incoming page has most of its content, and the later ones read
-//              just that band (about a millisecond a read); the median interval between reads is printed, and when
-//              it is longer than a step the count of painted positions can only be a lower bound (said so).
+//              positions of the page's left edge, those on the screen. The incoming page slides over the page
+//              before, so each picture read during a slide is matched against every composite of the two (the old
+//              page left of the edge, the new page shifted from the edge on, over the page area's columns); a
+//              picture counts for a position when one composite explains it and what is left unexplained is less
+//              than what sets that composite apart from the next best (a picture caught half painted does not
+//              count). Target: no position missed. Reading the whole client area takes longer than a step, so the
+//              first uninstall only finds the band of rows in which the composites of most positions differ (where
+//              the old page has content at the edge or the new page has content in view, and the new page does
+//              not change by itself), and the later ones read just those bands (about a millisecond a read; the
+//              first slide's until the success page is in place, since a slide held up on the program's main
+//              thread can end after a quiet spell); the median interval between reads is printed, and when
+//              it is longer than a step the count of painted positions can only be a lower bound (said so). Also
+//              printed: the time between successive painted positions (median, longest) against the 10 ms steps.
 // The benchmark needs the display prefix of bench/run.sh (a private Xvfb, no window manager) and the stand-in
 // application next to it (for the installations it creates and removes).
 #include "PebblenoteInstallation.h"
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
 #include "ProcessStart.h"
+#include "SlideAnalysis.h"
 #include "UninstallerRun.h"
 
 #include <windows.h>
@@ -55,13 +67,16 @@
 namespace {
 
 using Platform::Handles::UniqueHandle;
+using SlideAnalysis::TFrame;
+using SlideAnalysis::TPageArea;
+using SlideAnalysis::TSlide;
 
 constexpr int ClientWidth = 734;
 constexpr int ClientHeight = 461;
 constexpr COLORREF BareColour = RGB(0x2B, 0x57, 0x9A);  // what bare_window.exe paints
 constexpr double StepMs = 10;                           // the animation engine's step: 100 steps a second
 constexpr double SlideSeconds = 0.5;
-constexpr int SlideSteps = 50;
+using SlideAnalysis::SlideSteps;
 
 void Print(const std::wstring& Line) {
     const std::string Text = Platform::SysUtils::WideToUtf8(Line) + "\n";
@@ -107,16 +122,6 @@ std::wstring BenchFolder() {
 
 // ---------------------------------------------------------------------------------------------------------------------
 // The screen.
-
-// The pixels of a screen rectangle, as 0x00RRGGBB, rows top first; only every RowStep-th row is kept.
-struct TFrame {
-    int Width = 0;
-    int Rows = 0;
-    int RowStep = 1;
-    std::vector<uint32_t> Pixels;
-    double Time = 0;  // ms, when the read had finished
-    uint32_t At(int X, int Row) const { return Pixels[size_t(Row) * Width + X]; }
-};
 
 // Reads screen rectangles through one DIB section, the way a screen capture does.
 class TScreenReader {
@@ -171,9 +176,10 @@ public:
             H = (H ^ (FBits[I] & 0xFFFFFF)) * 1099511628211ull;
         return H;
     }
-    TFrame Copy(int RowStep, double Time) const {
+    TFrame Copy(int RowStep, double Time, int Top = 0) const {
         TFrame Frame;
         Frame.Width = FWidth;
+        Frame.Top = Top;
         Frame.RowStep = RowStep;
         Frame.Rows = (FHeight + RowStep - 1) / RowStep;
         Frame.Time = Time;
@@ -422,89 +428,10 @@ bool NotUniform(const TScreenReader& Reader) {
 // ---------------------------------------------------------------------------------------------------------------------
 // The page slide.
 
-// The positions of the incoming page's left edge along the slide, from the animation's curve: ReverseExpo from
-// Distance to 0 over SlideSteps steps (value = V - s((|V| + 1)^(1 - t) - 1), truncated toward zero).
-std::vector<int> SlidePositionsDue(int Distance) {
-    std::vector<int> Positions;
-    const double V = -Distance;
-    for (int S = 0; S < SlideSteps; ++S) {
-        const double T = double(S) / (SlideSteps - 1);
-        const double Value = V + (std::pow(std::abs(V) + 1, 1 - T) - 1);
-        const int Left = Distance + int(std::trunc(Value));
-        if (Left < Distance && (Positions.empty() || Positions.back() != Left))
-            Positions.push_back(Left);
-    }
-    return Positions;
-}
-
-struct TSlide {
-    bool Valid = false;
-    std::vector<int> Painted;  // left-edge offsets seen, in order, consecutive repeats removed
-    double FirstMs = 0;        // first frame with the page in sight, relative to the key press
-    double LastMs = 0;         // the frame with the page in place
-    double LongestGapMs = 0;   // longest time between two painted positions
-};
-
-// Frames: the distinct pictures read after the key press, in order; Before: the page before; After: as it ends up.
-TSlide AnalyseSlide(const std::vector<TFrame>& Frames, const TFrame& Before, const TFrame& After, double KeyTime) {
-    TSlide Result;
-    if (Frames.empty() || Before.Pixels.size() != After.Pixels.size())
-        return Result;
-    // The background: the commonest colour of the settled picture. The incoming page's content: what differs from
-    // the page before and from the background (the side picture and the title bar do not move).
-    std::map<uint32_t, int> Counts;
-    for (uint32_t P : After.Pixels)
-        ++Counts[P];
-    const uint32_t Background =
-        std::max_element(Counts.begin(), Counts.end(), [](auto& A, auto& B) { return A.second < B.second; })->first;
-    struct TInk {
-        int X, Row;
-        uint32_t Colour;
-    };
-    std::vector<TInk> Ink;
-    for (int Row = 0; Row < After.Rows; ++Row)
-        for (int X = 0; X < After.Width; ++X) {
-            const uint32_t P = After.At(X, Row);
-            if (P != Background && P != Before.At(X, Row))
-                Ink.push_back({X, Row, P});
-        }
-    if (Ink.size() < 50)
-        return Result;
-    Result.Valid = true;
-    double PreviousTime = 0;
-    for (const TFrame& Frame : Frames) {
-        if (Frame.Pixels.size() != After.Pixels.size())
-            continue;
-        int Best = -1, BestScore = 0, BestInSight = 0;
-        for (int Shift = 0; Shift < Frame.Width; ++Shift) {
-            int Score = 0, InSight = 0;
-            for (const TInk& I : Ink)
-                if (I.X + Shift < Frame.Width) {
-                    ++InSight;
-                    if (Frame.At(I.X + Shift, I.Row) == I.Colour)
-                        ++Score;
-                }
-            if (Score > BestScore) {
-                BestScore = Score;
-                Best = Shift;
-                BestInSight = InSight;
-            }
-        }
-        // Text of one colour matches here and there by chance; the page in sight matches nearly everywhere (what
-        // lies beyond the page area's right edge is clipped, hence not all of it).
-        if (Best < 0 || BestScore < 20 || BestScore < BestInSight * 6 / 10)
-            continue;
-        if (!Result.Painted.empty() && Result.Painted.back() == Best)
-            continue;
-        if (Result.Painted.empty())
-            Result.FirstMs = Frame.Time - KeyTime;
-        else
-            Result.LongestGapMs = std::max(Result.LongestGapMs, Frame.Time - PreviousTime);
-        PreviousTime = Frame.Time;
-        Result.LastMs = Frame.Time - KeyTime;
-        Result.Painted.push_back(Best);
-    }
-    return Result;
+// Where the pages slide: the wizard's page area at 96 DPI (right of the side picture, inside margins of 20 pixels,
+// below the title bar, above the navigation row). Its width is the slide distance.
+TPageArea PageArea(int SlideDistance) {
+    return TPageArea{ClientWidth - 20 - SlideDistance, 42, SlideDistance, 359};
 }
 
 // A band of rows of the client area: reading the whole area takes longer than an animation step here, a band of
@@ -527,42 +454,31 @@ TFrame ReadBand(HWND Window, const TBand& Band) {
     TScreenReader Reader;
     if (!Reader.Read(BandOnScreen(Window, Band)))
         return {};
-    return Reader.Copy(Band.RowStep, Now());
+    return Reader.Copy(Band.RowStep, Now(), Band.Top);
 }
 
-// The band of Height pixel rows that holds most of what differs between Before and After (the incoming page's
-// content), to read during the next slides.
-TBand InkBand(const TFrame& Before, const TFrame& After, int Height) {
+// The band of Height rows that tells most of the slide's positions apart, read from the whole client area before
+// and after the slide (Frames: the pictures in between), away from rows in which the new page changes by itself.
+TBand SlideBand(const std::vector<TFrame>& Frames,
+                const TFrame& Before,
+                const TFrame& After,
+                const TPageArea& Area,
+                int Height) {
     TBand Band;
-    if (Before.Pixels.size() != After.Pixels.size() || After.Rows == 0)
-        return Band;
-    std::vector<int> PerRow(After.Rows, 0);
-    for (int Row = 0; Row < After.Rows; ++Row)
-        for (int X = 0; X < After.Width; ++X)
-            if (After.At(X, Row) != Before.At(X, Row))
-                ++PerRow[Row];
-    const int Span = std::max(1, Height / After.RowStep);
-    int BestTop = 0, BestCount = -1;
-    for (int Top = 0; Top + Span <= After.Rows; ++Top) {
-        int Count = 0;
-        for (int R = Top; R < Top + Span; ++R)
-            Count += PerRow[R];
-        if (Count > BestCount) {
-            BestCount = Count;
-            BestTop = Top;
-        }
-    }
-    Band.Top = BestTop * After.RowStep;
+    Band.Top =
+        SlideAnalysis::PlaceableBandTop(Before, After, Area, Height, SlideAnalysis::SlidePositionsDue(Area.Width),
+                                        SlideAnalysis::ChangingRows(Frames, Before, After, Area));
     Band.Height = std::min(Height, ClientHeight - Band.Top);
     Band.RowStep = 1;
     return Band;
 }
 
 // Reads a band of the client area after a key press until it has stayed unchanged for QuietMs (or TimeoutMs),
-// keeping every distinct picture. Until Ready() holds, the picture may not settle (the uninstall has not finished
-// yet, say).
+// keeping every distinct picture, and those of the band Also when given. Until Ready() holds, the picture may not
+// settle (the uninstall has not finished yet, say).
 struct TWatch {
     std::vector<TFrame> Frames;
+    std::vector<TFrame> AlsoFrames;  // the distinct pictures of the second band, when one was asked for
     double IntervalMs = 0;
     bool Settled = false;
 };
@@ -574,9 +490,17 @@ TWatch WatchWindow(
     const TBand& Band,
     HANDLE Process,
     SIZE_T& Peak,
-    const std::function<bool()>& Ready = [] { return true; }) {
+    const std::function<bool()>& Ready = [] { return true; },
+    const std::optional<TBand>& Also = std::nullopt) {
     TWatch Result;
-    TScreenReader Reader;
+    TScreenReader Reader, AlsoReader;
+    uint64_t AlsoLast = 0;
+    // The latest pictures are the ones that matter (a progress bar may move for seconds before a slide).
+    const auto Keep = [](std::vector<TFrame>& Frames, TFrame Frame) {
+        if (Frames.size() >= 400)
+            Frames.erase(Frames.begin());
+        Frames.push_back(std::move(Frame));
+    };
     const double Start = Now();
     uint64_t Last = 0;
     bool HaveLast = false;
@@ -588,6 +512,12 @@ TWatch WatchWindow(
         if (!Reader.Read(BandOnScreen(Window, Band)))
             break;
         const double T = Now();
+        if (Also && AlsoReader.Read(BandOnScreen(Window, *Also))) {
+            const uint64_t H = AlsoReader.Hash();
+            if (Result.AlsoFrames.empty() || H != AlsoLast)
+                Keep(Result.AlsoFrames, AlsoReader.Copy(Also->RowStep, Now(), Also->Top));
+            AlsoLast = H;
+        }
         if (PreviousRead > 0)
             Intervals.push_back(T - PreviousRead);
         PreviousRead = T;
@@ -597,8 +527,7 @@ TWatch WatchWindow(
             Last = H;
             LastChange = T;
             ChangedWhenReady = ChangedWhenReady || IsReady;
-            if (Result.Frames.size() < 400)
-                Result.Frames.push_back(Reader.Copy(Band.RowStep, T));
+            Keep(Result.Frames, Reader.Copy(Band.RowStep, T, Band.Top));
             continue;
         }
         if (T >= NextReadyCheck) {
@@ -629,6 +558,7 @@ struct TOptions {
     double SettleMs = 700;
     int SlideDistance = 458;
     std::wstring Caption = L"Pebblenote Uninstaller";
+    std::wstring DumpFolder;
 };
 
 struct TStartFigures {
@@ -709,6 +639,20 @@ bool UninstallKeyGone(const TestSupport::InstallLayout& Layout) {
     return true;
 }
 
+// A picture as a binary PPM file (the rows kept, top first), for looking at what a slide's analysis saw.
+void SavePicture(const TFrame& Frame, const std::wstring& Path) {
+    FILE* Out = _wfopen(Path.c_str(), L"wb");
+    if (!Out)
+        return;
+    fprintf(Out, "P6\n%d %d\n255\n", Frame.Width, Frame.Rows);
+    std::vector<uint8_t> Bytes;
+    Bytes.reserve(Frame.Pixels.size() * 3);
+    for (uint32_t P : Frame.Pixels)
+        Bytes.insert(Bytes.end(), {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)});
+    fwrite(Bytes.data(), 1, Bytes.size(), Out);
+    fclose(Out);
+}
+
 void MeasureUninstall(const std::wstring& Uninstaller, const TOptions& Options, TUninstallFigures& Figures) {
     TestSupport::RemoveAllInstallations();
     TestSupport::InstallLayout Layout;
@@ -745,12 +689,17 @@ void MeasureUninstall(const std::wstring& Uninstaller, const TOptions& Options, 
     if (!PressKey(Window, VK_RETURN))
         return Fail(L"the window did not come to the foreground for the key press", Run, Window);
     const double FirstKey = Now();
-    // The progress page changes next on the second tick (1.5 s), so 400 ms without a change is the slide's end.
+    // 400 ms without a change usually is the first slide's end, but not always: the first tick's work on the main
+    // thread can hold the slide up for longer than that. So the second watch reads the first slide's rows as well,
+    // until the success page is in place.
     const TWatch ToProgress = WatchWindow(Window, 400, 3000, Bands[0], Run.Process(), Peak);
     if (ToProgress.Frames.size() < 2)
         return Fail(L"Enter on \"Uninstall\" changed nothing on the screen", Run, Window);
-    const TWatch ToSuccess =
-        WatchWindow(Window, 1000, 15000, Bands[1], Run.Process(), Peak, [&] { return UninstallKeyGone(Layout); });
+    const bool SameBand =
+        Bands[0].Top == Bands[1].Top && Bands[0].Height == Bands[1].Height && Bands[0].RowStep == Bands[1].RowStep;
+    const TWatch ToSuccess = WatchWindow(
+        Window, 1000, 15000, Bands[1], Run.Process(), Peak, [&] { return UninstallKeyGone(Layout); },
+        SameBand ? std::nullopt : std::optional<TBand>(Bands[0]));
     if (!ToSuccess.Settled || ToSuccess.Frames.size() < 2)
         return Fail(
             L"the uninstall did not finish within 15 s (the uninstall key still there, or the window "
@@ -769,27 +718,46 @@ void MeasureUninstall(const std::wstring& Uninstaller, const TOptions& Options, 
         Print(L"  left behind: " + Line);
     Figures.Peak.push_back(double(Peak));
 
-    // The slides: each frame against the page where it ends up. The second slide's page comes over the progress
-    // page as it was first read (the progress bar's later values lie under the success page).
-    const TFrame* Pages[2][2] = {{&Before, &ToProgress.Frames.back()},
-                                 {&ToSuccess.Frames.front(), &ToSuccess.Frames.back()}};
-    const TWatch* Watches[2] = {&ToProgress, &ToSuccess};
+    // The slides: each picture against the old page and the new page in its place. The second slide's old page is
+    // the progress page as first read; the analysis follows it as it changes until the success page shows. The
+    // first slide's pictures run on into the second watch: its new page in place is the progress page as it was
+    // last seen before the second slide (whose start the second slide's analysis finds).
+    const TPageArea Area = PageArea(Options.SlideDistance);
+    const TFrame& Progress = ToSuccess.Frames.front();
+    const TFrame& Success = ToSuccess.Frames.back();
+    const size_t SecondStart = SlideAnalysis::FirstInView(ToSuccess.Frames, Progress, Success, Area);
+    const double Cut = SecondStart < ToSuccess.Frames.size() ? ToSuccess.Frames[SecondStart].Time : 1e300;
+    std::vector<TFrame> First = ToProgress.Frames;
+    for (const TFrame& Frame : SameBand ? ToSuccess.Frames : ToSuccess.AlsoFrames)
+        if (Frame.Time < Cut - StepMs && Frame.Pixels != First.back().Pixels)
+            First.push_back(Frame);
+    const std::vector<TFrame>* Frames[2] = {&First, &ToSuccess.Frames};
+    const TFrame* Pages[2][2] = {{&Before, &First.back()}, {&Progress, &Success}};
+    const double Intervals[2] = {ToProgress.IntervalMs, ToSuccess.IntervalMs};
     for (int K = 0; K < 2; ++K) {
+        if (!Options.DumpFolder.empty()) {
+            const std::wstring Name = Options.DumpFolder + L"\\uninstall" + std::to_wstring(Figures.Peak.size()) +
+                                      L"-slide" + std::to_wstring(K + 1) + L"-";
+            SavePicture(*Pages[K][0], Name + L"before.ppm");
+            SavePicture(*Pages[K][1], Name + L"after.ppm");
+            for (size_t I = 0; I < Frames[K]->size(); ++I)
+                SavePicture((*Frames[K])[I], Name + std::to_wstring(1000 + I) + L".ppm");
+        }
         if (Calibrating) {
             // Reading the whole area is slower than a step: this run only finds where to read next time.
-            Figures.Bands[K] = InkBand(*Pages[K][0], *Pages[K][1], 96);
+            Figures.Bands[K] = SlideBand(*Frames[K], *Pages[K][0], *Pages[K][1], Area, 96);
             continue;
         }
-        const TSlide S = AnalyseSlide(Watches[K]->Frames, *Pages[K][0], *Pages[K][1],
-                                      K == 0 ? FirstKey : Watches[K]->Frames.front().Time);
+        const TSlide S = SlideAnalysis::AnalyseSlide(*Frames[K], *Pages[K][0], *Pages[K][1], Area,
+                                                     K == 0 ? FirstKey : Frames[K]->front().Time);
         if (S.Valid) {
             Figures.Slides[K].push_back(S);
-            Figures.Intervals[K].push_back(Watches[K]->IntervalMs);
+            Figures.Intervals[K].push_back(Intervals[K]);
         } else {
             Print(std::wstring(L"  slide ") + (K == 0 ? L"to the progress page" : L"to the success page") +
-                  L": the incoming page's content was not found in rows " + std::to_wstring(Bands[K].Top) + L"-" +
-                  std::to_wstring(Bands[K].Top + Bands[K].Height - 1) + L" (" +
-                  std::to_wstring(Watches[K]->Frames.size()) + L" pictures read)");
+                  L": the two pages look alike in rows " + std::to_wstring(Bands[K].Top) + L"-" +
+                  std::to_wstring(Bands[K].Top + Bands[K].Height - 1) + L" (" + std::to_wstring(Frames[K]->size()) +
+                  L" pictures read)");
         }
     }
     TestSupport::RemoveAllInstallations();
@@ -862,12 +830,14 @@ int wmain(int argc, wchar_t** argv) {
             Options.SlideDistance = std::max(2, _wtoi(argv[++I]));
         else if (Arg == L"--caption" && HasValue)
             Options.Caption = argv[++I];
+        else if (Arg == L"--dump" && HasValue)
+            Options.DumpFolder = argv[++I];
         else if (Arg == L"--trace")
             Options.Trace = true;
         else {
             Print(
                 L"usage: wizard_bench [--rounds N] [--uninstalls N] [--settle MS] [--slide-distance PX] "
-                L"[--caption TEXT] [--trace]");
+                L"[--caption TEXT] [--trace] [--dump FOLDER]");
             return 2;
         }
     }
@@ -948,12 +918,11 @@ int wmain(int argc, wchar_t** argv) {
             Print(L"  (the wizard on its welcome page: " + Megabytes(Median(Start.WizardPeak)) + L")");
         }
 
-        const std::vector<int> Due = SlidePositionsDue(Options.SlideDistance);
+        const std::vector<int> Due = SlideAnalysis::SlidePositionsDue(Options.SlideDistance);
         Print(L"slide: " + Fixed(SlideSeconds, 1) + L" s in " + std::to_wstring(SlideSteps) + L" steps of " +
               Fixed(StepMs, 0) + L" ms: " + std::to_wstring(Due.size()) +
               L" distinct positions of the left edge due over " + std::to_wstring(Options.SlideDistance) +
-              L" px; medians over the uninstalls after the first (which finds "
-              L"the rows to read)");
+              L" px; medians over the uninstalls after the first (which finds the rows to read)");
         const wchar_t* Names[2] = {L"welcome to progress", L"progress to success"};
         for (int K = 0; K < 2; ++K) {
             const auto& Slides = Uninstall.Slides[K];
@@ -961,7 +930,7 @@ int wmain(int argc, wchar_t** argv) {
                 Print(std::wstring(L"  ") + Names[K] + L": no slide measured (it takes two uninstalls)");
                 continue;
             }
-            std::vector<double> Painted, Missed, Gaps, Durations;
+            std::vector<double> Painted, Missed, Durations, MedianGaps, LongestGaps, Unclear;
             for (const TSlide& S : Slides) {
                 Painted.push_back(double(S.Painted.size()));
                 // A position counts as painted when the page was seen within a pixel of it.
@@ -971,22 +940,42 @@ int wmain(int argc, wchar_t** argv) {
                                      [P](int Seen) { return std::abs(Seen - P) <= 1; }))
                         ++NotSeen;
                 Missed.push_back(NotSeen);
-                Gaps.push_back(S.LongestGapMs);
                 Durations.push_back(S.LastMs - S.FirstMs);
+                const SlideAnalysis::TIntervals Gaps = SlideAnalysis::PaintIntervals(S);
+                MedianGaps.push_back(Gaps.Median);
+                LongestGaps.push_back(Gaps.Longest);
+                Unclear.push_back(S.Unclear);
             }
             const double Interval = Median(Uninstall.Intervals[K]);
             const double Miss = Median(Missed);
+            std::wstring EachRun;
+            for (double M : Missed)
+                EachRun += (EachRun.empty() ? L"" : L", ") + Fixed(M, 0);
+            const TBand& Band = *Uninstall.Bands[K];
             Print(std::wstring(L"  ") + Names[K] + L": painted " + Fixed(Median(Painted), 0) + L" positions, missed " +
-                  Fixed(Miss, 0) + L" of " + std::to_wstring(Due.size()) + L" (target none: " + Verdict(Miss == 0) +
-                  L"); on screen for " + Fixed(Median(Durations), 0) + L" ms, longest gap " + Fixed(Median(Gaps), 1) +
-                  L" ms; rows " + std::to_wstring(Uninstall.Bands[K]->Top) + L"-" +
-                  std::to_wstring(Uninstall.Bands[K]->Top + Uninstall.Bands[K]->Height - 1) + L" read every " +
-                  Fixed(Interval, 1) + L" ms" +
-                  (Interval > StepMs ? L" (slower than a step: the painted count is a lower bound)" : L""));
+                  Fixed(Miss, 0) + L" of " + std::to_wstring(Due.size()) + L" (each run: " + EachRun +
+                  L"; target none: " + Verdict(Miss == 0) + L"); rows " + std::to_wstring(Band.Top) + L"-" +
+                  std::to_wstring(Band.Top + Band.Height - 1) + L" read every " + Fixed(Interval, 1) + L" ms" +
+                  (Interval > StepMs ? L" (slower than a step: the painted count is a lower bound)" : L"") +
+                  L"; pictures during the slide not counted (half painted or torn): " + Fixed(Median(Unclear), 0));
+            const double Gap = Median(MedianGaps);
+            Print(L"    on screen for " + Fixed(Median(Durations), 0) + L" ms; between painted positions " +
+                  Fixed(Gap, 1) + L" ms (median), longest " + Fixed(Median(LongestGaps), 1) +
+                  L" ms; steps are due every " + Fixed(StepMs, 0) + L" ms" +
+                  (Gap > 1.5 * StepMs ? L": the positions come slower than the steps" : L""));
             std::wstring Trace;
             for (int P : Slides.back().Painted)
                 Trace += (Trace.empty() ? L"" : L" ") + std::to_wstring(P);
             Print(L"    left edges seen (last run): " + Trace);
+            if (Options.Trace) {
+                // Every picture of the last run: offset placed, share of pixels matched, lead over the next best.
+                std::wstring Line;
+                for (const SlideAnalysis::TPlacement& P : Slides.back().Frames)
+                    Line += L" " + std::to_wstring(P.Shift) + (P.Clear() ? L"" : L"?") + L"(" +
+                            Fixed(P.Compared ? 100.0 * double(P.Matched) / double(P.Compared) : 0, 1) + L"% +" +
+                            std::to_wstring(P.Matched - P.RunnerUp) + L")";
+                Print(L"    pictures (last run):" + Line);
+            }
         }
         std::wstring DueTrace;
         for (int P : Due)

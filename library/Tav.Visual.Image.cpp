@@ -1,6 +1,10 @@
 #include "Tav.Visual.Image.h"
 
+#include <objidl.h>
 #include <uxtheme.h>
+
+// After objidl.h, which declares what GDI+ needs.
+#include <gdiplus.h>
 
 #include <algorithm>
 #include <utility>
@@ -279,6 +283,8 @@ void TavImage::FindGraphicClass(const std::wstring& Context, const TClassInfo*& 
 
 void TavImage::PictureChanged(TObject*) {
     FConverted.reset();
+    FShown.reset();
+    FShownStale = true;
     TGraphic* Graphic = FPicture->Graphic();
     if (AutoSize() && Graphic && FPicture->Width() > 0 && FPicture->Height() > 0)
         AdjustSize();
@@ -486,8 +492,35 @@ void TavImage::DrawPicture(TCanvas& Target, uint8_t Alpha, bool AlsoCache) {
         return;
     }
 
-    // A bitmap is drawn as it is; any other picture through its converted copy, made once per picture.
+    // A smoothed decoded picture is blended from its pixels at the shown size.
+    const auto* Decoded = dynamic_cast<const TGdiPlusImage*>(Graphic);
+    if (Decoded && FSmoothPicture) {
+        const auto SameRect = [](const TRect& A, const TRect& B) {
+            return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
+        };
+        if (FShownStale || !std::equal(Rects.begin(), Rects.end(), FShownRects.begin(), FShownRects.end(), SameRect))
+            UpdateShown(*Decoded, Rects);
+        if (!FShown)
+            return;
+        ::GdiFlush();
+        const BLENDFUNCTION Blend{AC_SRC_OVER, 0, Alpha, AC_SRC_ALPHA};
+        const int W = RectWidth(FShownArea), H = RectHeight(FShownArea);
+        for (TCanvas* On : {&Target, Cache}) {
+            if (!On)
+                continue;
+            On->Changing();
+            ::AlphaBlend(On->Handle(), FShownArea.left, FShownArea.top, W, H, FShown->Canvas().Handle(), 0, 0, W, H,
+                         Blend);
+            On->Changed();
+        }
+        return;
+    }
+
+    // A bitmap is drawn as it is, a decoded picture from its own decoded frame; any other picture through its
+    // converted copy, made once per picture.
     const TBitmap* Source = dynamic_cast<const TBitmap*>(Graphic);
+    if (!Source && Decoded)
+        Source = &Decoded->FrameBitmap();
     if (!Source) {
         if (!FConverted) {
             FConverted = std::make_unique<TBitmap>();
@@ -520,6 +553,65 @@ void TavImage::DrawPicture(TCanvas& Target, uint8_t Alpha, bool AlsoCache) {
         if (Cache)
             DrawPlain(*Cache, R);
     }
+}
+
+void TavImage::UpdateShown(const TGdiPlusImage& Picture, const std::vector<TRect>& Rects) {
+    FShown.reset();
+    FShownRects = Rects;
+    FShownStale = false;
+    // The bounds of the rectangles (mirrored ones have their edges exchanged), inside the control.
+    TRect Area{};
+    for (const TRect& R : Rects) {
+        const TRect Normal{std::min(R.left, R.right), std::min(R.top, R.bottom), std::max(R.left, R.right),
+                           std::max(R.top, R.bottom)};
+        ::UnionRect(&Area, &Area, &Normal);
+    }
+    const TRect Client{0, 0, Width(), Height()};
+    if (!::IntersectRect(&FShownArea, &Area, &Client))
+        return;
+    const TBitmap& Source = Picture.FrameBitmap();
+    auto Shown = std::make_unique<TBitmap>();
+    Tav::GDI::CreateAlphaBitmap(*Shown, RectWidth(FShownArea), RectHeight(FShownArea));
+    Platform::Imaging::GdiPlusSession::Ensure();
+    {
+        // GDI+ draws into the premultiplied pixels themselves, so that the edges and any transparency keep their
+        // alpha. The settings are those of the direct drawing (Tav::GDI::GdiDrawBitmap): interpolated, pixel
+        // centres at half, tiled wrapping mirrored at the edges so that the border does not fade.
+        auto* Pixels = static_cast<BYTE*>(Shown->ScanLine(0));
+        Gdiplus::Bitmap Target(Shown->Width(), Shown->Height(), Shown->BytesPerScanLine(), PixelFormat32bppPARGB,
+                               Pixels);
+        auto* SourceBits = static_cast<BYTE*>(const_cast<void*>(Source.ScanLine(0)));
+        Gdiplus::Bitmap Image(Source.Width(), Source.Height(), Source.BytesPerScanLine(),
+                              Source.PixelFormat() == Platform::Graphics::TPixelFormat::pf24bit ? PixelFormat24bppRGB
+                                                                                                : PixelFormat32bppPARGB,
+                              SourceBits);
+        Gdiplus::Graphics Graphics(&Target);
+        if (Target.GetLastStatus() != Gdiplus::Ok || Image.GetLastStatus() != Gdiplus::Ok ||
+            Graphics.GetLastStatus() != Gdiplus::Ok)
+            return;
+        Graphics.SetSmoothingMode(Gdiplus::SmoothingModeDefault);
+        Graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        Graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
+        Gdiplus::ImageAttributes Attributes;
+        Attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY, Gdiplus::Color(255, 0, 0, 0));
+        for (const TRect& R : Rects) {
+            const bool MirrorX = R.right < R.left, MirrorY = R.bottom < R.top;
+            const auto Left = Gdiplus::REAL(std::min(R.left, R.right) - FShownArea.left);
+            const auto Top = Gdiplus::REAL(std::min(R.top, R.bottom) - FShownArea.top);
+            const auto W = Gdiplus::REAL(std::abs(RectWidth(R))), H = Gdiplus::REAL(std::abs(RectHeight(R)));
+            Graphics.ResetTransform();
+            if (MirrorX || MirrorY) {
+                Graphics.TranslateTransform(MirrorX ? 2 * Left + W : 0, MirrorY ? 2 * Top + H : 0);
+                Graphics.ScaleTransform(MirrorX ? -1.0f : 1.0f, MirrorY ? -1.0f : 1.0f);
+            }
+            Graphics.DrawImage(&Image, Gdiplus::RectF(Left, Top, W, H), 0, 0, Gdiplus::REAL(Source.Width()),
+                               Gdiplus::REAL(Source.Height()), Gdiplus::UnitPixel, &Attributes);
+        }
+        Graphics.Flush(Gdiplus::FlushIntentionSync);
+    }
+    FShown = std::move(Shown);
+    // The shown pixels are all a paint needs from now on.
+    Picture.ReleaseFrame();
 }
 
 void TavImage::Paint() {

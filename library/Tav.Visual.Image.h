@@ -196,6 +196,8 @@ private:
     // The draw rectangles before inflation and mirroring.
     std::vector<TRect> PlacementRects();
     void DrawPicture(TCanvas& Target, uint8_t Alpha, bool AlsoCache);
+    // FShown made anew for these draw rectangles (null when none of them lies in the control).
+    void UpdateShown(const Platform::Imaging::TGdiPlusImage& Picture, const std::vector<TRect>& Rects);
     bool PaintingOnGlass();
     void UpdateCache();
     void StartAnimation();
@@ -219,9 +221,17 @@ private:
     int FRotationAngle = 0;
     bool FDrawCache = false;
     std::unique_ptr<TBitmap> FCached;
-    // The picture as a 32-bit bitmap when it is not a bitmap itself (PNG, JPEG...): converted on the first paint
-    // and kept until the picture changes, so that a paint only draws.
+    // The picture as a 32-bit bitmap when it is neither a bitmap nor a decoded picture (which keeps its frame as a
+    // bitmap itself): converted on the first paint and kept until the picture changes, so that a paint only draws.
     std::unique_ptr<TBitmap> FConverted;
+    // A smoothed decoded picture (PNG, JPEG, a still GIF) drawn once at the size and place it is shown: the
+    // premultiplied pixels of the draw rectangles' bounds (FShownArea, clipped to the control), which a paint
+    // blends. The picture's full-size frame is given back once this exists, so the control holds only the pixels
+    // it shows. Made again when the draw rectangles (size, draw mode, inflation, mirroring) or the picture change.
+    std::unique_ptr<TBitmap> FShown;
+    TRect FShownArea{};
+    std::vector<TRect> FShownRects;
+    bool FShownStale = true;
     bool FFlipX = false;
     bool FFlipY = false;
     std::wstring FAccessibleName;

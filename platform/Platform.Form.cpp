@@ -607,6 +607,11 @@ void TCustomForm::CMVisibleChanged(TMessage& Message) {
                             : FWindowState == TWindowState::wsMinimized ? SW_SHOWMINIMIZED
                                                                         : SW_SHOWNORMAL;
         ShowWindow(FHandle, Command);
+        // The window appears painted as a whole. Left to the message queue, its child windows would paint one at
+        // a time between whatever else waits there (timers, calls from other threads, each taking precedence over
+        // painting), and the window would show unpainted parts meanwhile.
+        if (Command != SW_SHOWMINIMIZED)
+            RedrawWindow(FHandle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         inherited::CMVisibleChanged(Message);
     } else {
         if (HandleAllocated() && IsWindowVisible(FHandle)) {

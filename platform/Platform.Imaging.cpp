@@ -6,8 +6,11 @@
 // After objidl.h, which declares what GDI+ needs.
 #include <gdiplus.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -81,6 +84,195 @@ uint32_t ReadU32(const uint8_t* P) {
 }
 uint16_t ReadU16(const uint8_t* P) {
     return uint16_t(P[0] | P[1] << 8);
+}
+
+uint32_t ReadU32BE(const uint8_t* P) {
+    return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
+}
+
+uint8_t Premultiply(unsigned Value, unsigned Alpha) {
+    return uint8_t((Value * Alpha + 127) / 255);
+}
+
+// The PNG filters undone on one row in place (Previous: the row above, all zero for the first).
+bool Unfilter(uint8_t Filter, uint8_t* Row, const uint8_t* Previous, size_t Bytes, size_t Step) {
+    switch (Filter) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t I = Step; I < Bytes; ++I)
+                Row[I] = uint8_t(Row[I] + Row[I - Step]);
+            return true;
+        case 2:
+            for (size_t I = 0; I < Bytes; ++I)
+                Row[I] = uint8_t(Row[I] + Previous[I]);
+            return true;
+        case 3:
+            for (size_t I = 0; I < Bytes; ++I)
+                Row[I] = uint8_t(Row[I] + ((I >= Step ? Row[I - Step] : 0) + Previous[I]) / 2);
+            return true;
+        case 4:
+            for (size_t I = 0; I < Bytes; ++I) {
+                const int A = I >= Step ? Row[I - Step] : 0, B = Previous[I], C = I >= Step ? Previous[I - Step] : 0;
+                const int P = A + B - C, PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
+                Row[I] = uint8_t(Row[I] + (PA <= PB && PA <= PC ? A : PB <= PC ? B : C));
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The PNG pictures of the everyday kinds, decoded here: 8 bits a sample or a palette, not interlaced, without
+// colour-management chunks (gamma, colour profile, chromaticities), which GDI+ would apply. Decoding them here
+// keeps the system's codec library out of the process for them, and the frame is the only decoded copy. Null for
+// any other file, and for data that does not decode cleanly: GDI+ then reads the file as before and decides.
+std::unique_ptr<TBitmap> DecodePlainPng(const std::vector<uint8_t>& Bytes) {
+    PictureFormats::TPngInfo Info;
+    if (PictureFormats::CheckPng(Bytes.data(), Bytes.size(), Info) || Info.Interlaced ||
+        (Info.BitDepth != 8 && Info.ColorType != 3))
+        return nullptr;
+    // The chunks CheckPng has walked: every one lies inside the data.
+    uint8_t Palette[256][4];
+    unsigned PaletteSize = 0;
+    std::memset(Palette, 255, sizeof(Palette));
+    bool Keyed = false;
+    unsigned Key[3] = {0, 0, 0};
+    std::vector<std::pair<const uint8_t*, uint32_t>> ImageData;
+    for (size_t Pos = 8; Pos + 12 <= Bytes.size();) {
+        const uint32_t Length = ReadU32BE(&Bytes[Pos]);
+        const char* Type = reinterpret_cast<const char*>(&Bytes[Pos + 4]);
+        const uint8_t* Body = &Bytes[Pos + 8];
+        Pos += 12 + size_t(Length);
+        if (std::memcmp(Type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(Type, "gAMA", 4) == 0 || std::memcmp(Type, "iCCP", 4) == 0 || std::memcmp(Type, "cHRM", 4) == 0)
+            return nullptr;
+        if (std::memcmp(Type, "PLTE", 4) == 0 && PaletteSize == 0) {
+            PaletteSize = Length / 3;
+            for (unsigned I = 0; I < PaletteSize; ++I) {
+                Palette[I][0] = Body[I * 3 + 2];
+                Palette[I][1] = Body[I * 3 + 1];
+                Palette[I][2] = Body[I * 3];
+            }
+        } else if (std::memcmp(Type, "tRNS", 4) == 0 && ImageData.empty()) {
+            if (Info.ColorType == 3) {
+                for (uint32_t I = 0; I < Length && I < 256; ++I)
+                    Palette[I][3] = Body[I];
+            } else if (Info.ColorType == 0 && Length >= 2) {
+                Keyed = true;
+                Key[0] = Key[1] = Key[2] = unsigned(Body[0] << 8 | Body[1]);
+            } else if (Info.ColorType == 2 && Length >= 6) {
+                Keyed = true;
+                for (int C = 0; C < 3; ++C)
+                    Key[C] = unsigned(Body[C * 2] << 8 | Body[C * 2 + 1]);
+            }
+        } else if (std::memcmp(Type, "IDAT", 4) == 0) {
+            ImageData.emplace_back(Body, Length);
+        }
+    }
+    const unsigned Channels = Info.ColorType == 2 ? 3 : Info.ColorType == 4 ? 2 : Info.ColorType == 6 ? 4 : 1;
+    const size_t RowBytes = (size_t(Info.Width) * Channels * Info.BitDepth + 7) / 8;
+    const size_t Step = std::max<size_t>(1, Channels * Info.BitDepth / 8);
+    const bool Alpha = Info.Transparency != TPngTransparencyMode::ptmNone;
+
+    std::unique_ptr<TBitmap> Frame;
+    try {
+        Frame = std::make_unique<TBitmap>(int(Info.Width), int(Info.Height),
+                                          Alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+    } catch (const EInvalidGraphicOperation&) {
+        return nullptr;
+    }
+    // Two rows of filtered bytes (each after its filter byte); the rows are inflated one at a time.
+    std::vector<uint8_t> Rows(2 * (RowBytes + 1), 0);
+    uint8_t* Current = Rows.data();
+    uint8_t* Previous = Rows.data() + RowBytes + 1;
+    z_stream Stream{};
+    if (inflateInit(&Stream) != Z_OK)
+        return nullptr;
+    size_t Chunk = 0;
+    bool Ok = true;
+    for (uint32_t Y = 0; Y < Info.Height && Ok; ++Y) {
+        Stream.next_out = Current;
+        Stream.avail_out = uInt(RowBytes + 1);
+        while (Stream.avail_out > 0) {
+            if (Stream.avail_in == 0) {
+                if (Chunk == ImageData.size())
+                    break;
+                Stream.next_in = const_cast<Bytef*>(ImageData[Chunk].first);
+                Stream.avail_in = ImageData[Chunk].second;
+                ++Chunk;
+                continue;
+            }
+            const int Result = inflate(&Stream, Z_NO_FLUSH);
+            if (Result == Z_STREAM_END || Result != Z_OK)
+                break;
+        }
+        if (Stream.avail_out != 0 || !Unfilter(Current[0], Current + 1, Previous + 1, RowBytes, Step)) {
+            Ok = false;
+            break;
+        }
+        const uint8_t* In = Current + 1;
+        auto* Out = static_cast<uint8_t*>(Frame->ScanLine(int(Y)));
+        for (uint32_t X = 0; X < Info.Width; ++X) {
+            unsigned B = 0, G = 0, R = 0, A = 255;
+            switch (Info.ColorType) {
+                case 0:
+                    R = G = B = In[X];
+                    if (Keyed && In[X] == Key[0])
+                        A = 0;
+                    break;
+                case 2:
+                    R = In[X * 3];
+                    G = In[X * 3 + 1];
+                    B = In[X * 3 + 2];
+                    if (Keyed && R == Key[0] && G == Key[1] && B == Key[2])
+                        A = 0;
+                    break;
+                case 3: {
+                    const unsigned Shift = 8 - Info.BitDepth;
+                    const size_t Bit = size_t(X) * Info.BitDepth;
+                    const unsigned Index = unsigned(In[Bit / 8] << (Bit % 8) & 0xFF) >> Shift;
+                    if (Index >= PaletteSize) {
+                        Ok = false;
+                        break;
+                    }
+                    B = Palette[Index][0];
+                    G = Palette[Index][1];
+                    R = Palette[Index][2];
+                    A = Palette[Index][3];
+                    break;
+                }
+                case 4:
+                    R = G = B = In[X * 2];
+                    A = In[X * 2 + 1];
+                    break;
+                default:
+                    R = In[X * 4];
+                    G = In[X * 4 + 1];
+                    B = In[X * 4 + 2];
+                    A = In[X * 4 + 3];
+                    break;
+            }
+            if (Alpha) {
+                Out[X * 4] = Premultiply(B, A);
+                Out[X * 4 + 1] = Premultiply(G, A);
+                Out[X * 4 + 2] = Premultiply(R, A);
+                Out[X * 4 + 3] = uint8_t(A);
+            } else {
+                Out[X * 3] = uint8_t(B);
+                Out[X * 3 + 1] = uint8_t(G);
+                Out[X * 3 + 2] = uint8_t(R);
+            }
+        }
+        std::swap(Current, Previous);
+    }
+    inflateEnd(&Stream);
+    if (!Ok)
+        return nullptr;
+    if (Alpha)
+        Frame->SetAlphaFormat(TAlphaFormat::afPremultiplied);
+    return Frame;
 }
 
 // The checks of Platform.PictureFormats, raised as the picture's own error.
@@ -192,14 +384,20 @@ struct TGdiPlusImage::TImpl {
         return Image;
     }
 
-    ~TImpl() {
+    // A picture of one frame is drawn from FrameCache alone: GDI+'s own decoded copy of it goes, and Live makes
+    // it again from the bytes should anybody ask GDI+ about the picture later.
+    void ReleaseImage() noexcept {
         // After GdiplusShutdown (or in a later session) the objects are given up rather than freed.
         if (Image && GdiPlusSession::Active() && Generation == GdiPlusSession::Generation()) {
             delete Image;
             if (Stream)
                 Stream->Release();
         }
+        Image = nullptr;
+        Stream = nullptr;
     }
+
+    ~TImpl() { ReleaseImage(); }
 };
 
 TGdiPlusImage::TGdiPlusImage() = default;
@@ -247,6 +445,20 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
     if (Bytes.size() > 0x7FFFFFFF)
         throw EInvalidGraphic(Invalid);
     CheckData(Bytes);
+    if (std::unique_ptr<TBitmap> Own = DecodeOwn(Bytes)) {
+        auto Impl = std::make_unique<TImpl>();
+        Impl->Generation = GdiPlusSession::Generation();
+        Impl->Bytes = std::move(Bytes);
+        Impl->Width = Own->Width();
+        Impl->Height = Own->Height();
+        Impl->GdiAlpha = Own->PixelFormat() == TPixelFormat::pf32bit;
+        Impl->FrameCache = std::move(Own);
+        FImpl = std::move(Impl);
+        FTransparent = DecodesWithAlpha();
+        Loaded();
+        Changed();
+        return;
+    }
     GdiPlusSession::Ensure();
     auto Impl = std::make_unique<TImpl>();
     Impl->Generation = GdiPlusSession::Generation();
@@ -295,8 +507,13 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
     FImpl = std::move(Impl);
     FTransparent = DecodesWithAlpha();
     Loaded();
-    if (DecodesWithAlpha())
-        FImpl->FrameCache = std::move(First);
+    // The check's frame is the one drawn: a picture without alpha keeps its colours in 24 bits (its alpha bytes
+    // are all 255, so premultiplying changed nothing).
+    if (!DecodesWithAlpha())
+        First->SetPixelFormat(TPixelFormat::pf24bit);
+    FImpl->FrameCache = std::move(First);
+    if (FImpl->FrameCount == 1)
+        FImpl->ReleaseImage();
     Changed();
 }
 
@@ -353,12 +570,19 @@ const TBitmap& TGdiPlusImage::FrameBitmap() const {
     if (!FImpl)
         return None;
     if (!FImpl->FrameCache) {
-        std::unique_ptr<TBitmap> Frame = DecodeFrame(*FImpl->Live(), FImpl->Width, FImpl->Height, DecodesWithAlpha());
+        std::unique_ptr<TBitmap> Frame = FImpl->Frame == 0 ? DecodeOwn(FImpl->Bytes) : nullptr;
+        if (!Frame)
+            Frame = DecodeFrame(*FImpl->Live(), FImpl->Width, FImpl->Height, DecodesWithAlpha());
         if (!Frame)
             throw EInvalidGraphic(L"The " + ClassName() + L" data is not a valid picture");
         FImpl->FrameCache = std::move(Frame);
     }
     return *FImpl->FrameCache;
+}
+
+void TGdiPlusImage::ReleaseFrame() const noexcept {
+    if (FImpl)
+        FImpl->FrameCache.reset();
 }
 
 void TGdiPlusImage::Draw(TCanvas& ACanvas, const TRect& Rect) {
@@ -475,6 +699,10 @@ void TPngImage::Loaded() {
     FColorType = Info.ColorType;
     FTransparencyMode = Info.Transparency;
     FTransparent = FTransparencyMode != TPngTransparencyMode::ptmNone;
+}
+
+std::unique_ptr<TBitmap> TPngImage::DecodeOwn(const std::vector<uint8_t>& Bytes) const {
+    return DecodePlainPng(Bytes);
 }
 
 bool TPngImage::SupportsPartialTransparency() const {

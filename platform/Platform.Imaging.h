@@ -44,7 +44,9 @@ public:
 
 // The formats GDI+ decodes. The file's bytes are kept (SaveToStream writes them unchanged); the current frame is
 // decoded once into a bitmap that all drawing uses: 32-bit premultiplied when the picture has alpha, else 24-bit.
-// Alpha is always honoured when drawing; Transparent only reports whether there is any.
+// That frame is the only decoded copy kept: GDI+'s own image of a picture with one frame is let go after loading
+// and made again from the bytes when needed, and a class may decode the everyday kinds of its format itself
+// (DecodeOwn). Alpha is always honoured when drawing; Transparent only reports whether there is any.
 class TGdiPlusImage : public TGraphic {
     PLATFORM_CLASS_NO_PROPERTIES(TGdiPlusImage, TGraphic)
 public:
@@ -77,6 +79,9 @@ public:
 
     // The current frame as it is drawn (premultiplied when HasAlpha); an empty bitmap for an empty picture.
     const TBitmap& FrameBitmap() const;
+    // Gives the decoded frame back, for a user that keeps the picture in a form of its own (drawn at the size it
+    // is shown); FrameBitmap decodes it again from the bytes when asked. References to the frame become invalid.
+    void ReleaseFrame() const noexcept;
 
 protected:
     TGdiPlusImage();
@@ -87,6 +92,9 @@ protected:
     virtual void CheckData(const std::vector<uint8_t>& Bytes) const = 0;
     // After a successful load; subclasses read what they need about the file.
     virtual void Loaded() {}
+    // The frame of a file (already accepted by CheckData) that the class decodes without GDI+, 32-bit
+    // premultiplied when it has alpha, else 24-bit; null leaves the file to GDI+.
+    virtual std::unique_ptr<TBitmap> DecodeOwn(const std::vector<uint8_t>& Bytes) const { return nullptr; }
     // Whether the decoded frame is kept with alpha; the base follows what GDI+ reports.
     virtual bool DecodesWithAlpha() const;
     // An encoder quality 0..100 to pass, or -1 for the encoder's default.
@@ -126,6 +134,8 @@ protected:
     void CheckData(const std::vector<uint8_t>& Bytes) const override;
     void Loaded() override;
     bool DecodesWithAlpha() const override { return FTransparencyMode != TPngTransparencyMode::ptmNone; }
+    // 8-bit and palette pictures without interlacing or colour management; the rest goes to GDI+.
+    std::unique_ptr<TBitmap> DecodeOwn(const std::vector<uint8_t>& Bytes) const override;
 
 private:
     uint8_t FBitDepth = 0;

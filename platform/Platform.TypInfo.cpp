@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
-#include <cwctype>
 #include <limits>
 
 namespace Platform::TypInfo {
@@ -58,21 +57,90 @@ bool ParseInt64(std::wstring_view Text, int64_t& Value) {
     return true;
 }
 
-// Whole-text decimal number with "." as separator, independent of the user's locale.
+// Whole-text decimal number with "." as separator, independent of the user's locale:
+// [+|-] digits [. [digits]] | . digits, then optionally e|E [+|-] digits. Values beyond the range of double (and
+// below its normal range) are refused.
+//
+// Read here rather than with the C library: its reader comes with hexadecimal, infinity and NaN forms and an
+// extended-precision core that the program would carry for this one use. The first 19 significant digits are kept
+// (later ones are too small to matter); with up to 15 digits and a power of ten of at most 22, which covers what
+// FloatToText writes for every value of ordinary size, the result is exact and correctly rounded (one rounding of
+// exact operands); otherwise it is computed in extended precision, within a unit in the last place.
 bool ParseDouble(std::wstring_view Text, double& Value) {
     Text = Trim(Text);
-    if (Text.empty())
+    const size_t Count = Text.size();
+    size_t At = 0;
+    bool Negative = false;
+    if (At < Count && (Text[At] == L'+' || Text[At] == L'-'))
+        Negative = Text[At++] == L'-';
+
+    uint64_t Digits = 0;  // the significant digits kept
+    int Kept = 0;
+    int Scale = 0;  // Digits * 10^Scale is the mantissa's value
+    bool AnyDigit = false;
+    auto IsDigit = [&] { return At < Count && Text[At] >= L'0' && Text[At] <= L'9'; };
+    for (; IsDigit(); ++At) {
+        AnyDigit = true;
+        const unsigned Digit = unsigned(Text[At] - L'0');
+        if (Kept < 19 && (Digits != 0 || Digit != 0)) {
+            Digits = Digits * 10 + Digit;
+            ++Kept;
+        } else if (Digits != 0) {
+            ++Scale;  // a dropped integer digit still counts for the magnitude
+        }
+    }
+    if (At < Count && Text[At] == L'.') {
+        ++At;
+        for (; IsDigit(); ++At) {
+            AnyDigit = true;
+            const unsigned Digit = unsigned(Text[At] - L'0');
+            if (Kept < 19 && (Digits != 0 || Digit != 0)) {
+                Digits = Digits * 10 + Digit;
+                ++Kept;
+                --Scale;
+            } else if (Digits == 0) {
+                --Scale;  // a leading zero of the fraction
+            }
+        }
+    }
+    if (!AnyDigit)
         return false;
-    for (wchar_t c : Text)
-        if (!(std::iswdigit(c) || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E'))
+    if (At < Count && (Text[At] == L'e' || Text[At] == L'E')) {
+        ++At;
+        bool NegativeExponent = false;
+        if (At < Count && (Text[At] == L'+' || Text[At] == L'-'))
+            NegativeExponent = Text[At++] == L'-';
+        if (!IsDigit())
             return false;
-    const std::wstring Copy(Text);
-    wchar_t* End = nullptr;
-    errno = 0;
-    const double Result = std::wcstod(Copy.c_str(), &End);
-    if (errno == ERANGE || End != Copy.c_str() + Copy.size())
+        int Exponent = 0;
+        for (; IsDigit(); ++At)
+            Exponent = std::min(Exponent * 10 + int(Text[At] - L'0'), 100000);  // far beyond any double
+        Scale += NegativeExponent ? -Exponent : Exponent;
+    }
+    if (At != Count)
         return false;
-    Value = Result;
+
+    double Result = 0.0;
+    if (Digits != 0) {
+        static constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (Digits <= (uint64_t(1) << 53) && Scale >= -22 && Scale <= 22) {
+            Result = Scale < 0 ? double(Digits) / ExactPowers[-Scale] : double(Digits) * ExactPowers[Scale];
+        } else {
+            if (Scale > 400 || Scale < -400)  // 19 digits cannot bring such a power back into range
+                return false;
+            long double Power = 1.0L, Factor = 10.0L;
+            for (unsigned Rest = unsigned(Scale < 0 ? -Scale : Scale); Rest; Rest >>= 1, Factor *= Factor)
+                if (Rest & 1)
+                    Power *= Factor;
+            const long double Exact = Scale < 0 ? (long double)Digits / Power : (long double)Digits * Power;
+            if (Exact > (long double)std::numeric_limits<double>::max() ||
+                Exact < (long double)std::numeric_limits<double>::min())
+                return false;
+            Result = double(Exact);
+        }
+    }
+    Value = Negative ? -Result : Result;
     return true;
 }
 

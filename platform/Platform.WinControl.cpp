@@ -661,9 +661,11 @@ void TWinControl::CreateHandle() {
         TScopeExit Done([this] { FControlState.Exclude(TControlStateFlag::csCreating); });
         CreateWnd();
     }
-    // Bottom-most first, so that the window order follows the order of Controls.
+    // Bottom-most first, so that the window order follows the order of Controls. A hidden child gets its window
+    // when it is first shown or asked for (CMVisibleChanged, Handle): windows cost the system time and memory,
+    // and a form whose pages start hidden need not pay for them before they appear.
     for (TControl* C : std::vector<TControl*>(FControls))
-        if (C->IsWindowed() && C->FParent == this)
+        if (C->IsWindowed() && C->FParent == this && C->FVisible)
             static_cast<TWinControl*>(C)->CreateHandle();
     Realign();
 }
@@ -1294,7 +1296,8 @@ void TWinControl::CMEnabledChanged(TMessage& Message) {
 
 void TWinControl::CMVisibleChanged(TMessage&) {
     if (!FHandle) {
-        // A child whose window was let go gets it back when it shows again in a parent that has one.
+        // A child that has no window yet (it was hidden when its parent's window was made) or whose window was
+        // let go gets one when it shows in a parent that has one.
         if (FVisible && FParent && FParent->FHandle)
             CreateHandle();
         return;

@@ -29,11 +29,12 @@ struct TCreateParams {
 
 // A control with a window of its own, child controls, keyboard input and focus.
 //
-// The window is made on demand (Handle, HandleNeeded, or when the parent's window is made) and bound to this
-// object on WM_NCCREATE through GWLP_USERDATA; its messages go to WndProc. Destroying the window first unbinds it
-// (stop dispatching), then gives back what hangs on it (canvas contexts), then calls DestroyWindow; no message
-// reaches the object after that. A derived class whose message handlers use its own members calls DestroyHandle()
-// first in its destructor, since those members are gone by the time this class's destructor runs.
+// The window is made on demand (Handle, HandleNeeded, with the parent's window, or, for a control hidden when that
+// was made, when it is first shown) and bound to this object on WM_NCCREATE through GWLP_USERDATA; its messages go
+// to WndProc. Destroying the window first unbinds it (stop dispatching), then gives back what hangs on it (canvas
+// contexts), then calls DestroyWindow; no message reaches the object after that. A derived class whose message
+// handlers use its own members calls DestroyHandle() first in its destructor, since those members are gone by the
+// time this class's destructor runs.
 //
 // Keyboard: a key first goes to the control as CN_KEYDOWN (CNKeyDown); Tab, the arrows, Enter and Escape that
 // the control does not ask for through WM_GETDLGCODE (see WantTabs, WantArrows) then go to the top-level

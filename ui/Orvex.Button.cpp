@@ -117,38 +117,21 @@ bool NoModifiers(TShiftState Shift) {
 
 const TClassInfo& FXCustomButton::StaticClassInfo() {
     using C = FXCustomButton;
-    static const TClassInfo Info(
-        TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors,
-                      [](C& Button, FXCompleteColorSets* Value) { Button.SetCustomColors(Value); })
-            .Property(L"CustomButtonColors", &C::CustomButtonColors,
-                      [](C& Button, FXColorStateSets* Value) { Button.SetCustomButtonColors(Value); })
-            .Property(
-                L"Text", [](C& Button) { return Button.Text(); },
-                [](C& Button, const std::wstring& Value) { Button.SetText(Value); })
-            .Property(
-                L"WordWrap", [](C& Button) { return Button.WordWrap(); },
-                [](C& Button, bool Value) { Button.SetWordWrap(Value); })
-            .Default(true)
-            .Property(
-                L"Roundness", [](C& Button) { return Button.Roundness(); },
-                [](C& Button, int Value) { Button.SetRoundness(Value); })
-            .Default(12)
-            .Property(
-                L"Animation", [](C& Button) { return Button.Animation(); },
-                [](C& Button, bool Value) { Button.SetAnimation(Value); })
-            .Default(true)
-            .Property(
-                L"Detail", [](C& Button) { return Button.Detail(); },
-                [](C& Button, FXDetailType Value) { Button.SetDetail(Value); })
-            .Default(FXDetailType::None)
-            .Property(
-                L"LeftAccentPill", [](C& Button) { return Button.LeftAccentPill(); },
-                [](C& Button, bool Value) { Button.SetLeftAccentPill(Value); })
-            .Default(false)
-            .Property(
-                L"LineWidth", [](C& Button) { return Button.LineWidth(); },
-                [](C& Button, double Value) { Button.SetLineWidth(Value); }));
+    static const TClassInfo Info(TClassInfoBuilder<C>()
+                                     .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+                                     .Property(L"CustomButtonColors", &C::CustomButtonColors, &C::SetCustomButtonColors)
+                                     .Property(L"Text", &C::Text, &C::SetText)
+                                     .Property(L"WordWrap", &C::WordWrap, &C::SetWordWrap)
+                                     .Default(true)
+                                     .Property(L"Roundness", &C::Roundness, &C::SetRoundness)
+                                     .Default(12)
+                                     .Property(L"Animation", &C::Animation, &C::SetAnimation)
+                                     .Default(true)
+                                     .Property(L"Detail", &C::Detail, &C::SetDetail)
+                                     .Default(FXDetailType::None)
+                                     .Property(L"LeftAccentPill", &C::LeftAccentPill, &C::SetLeftAccentPill)
+                                     .Default(false)
+                                     .Property(L"LineWidth", &C::LineWidth, &C::SetLineWidth));
     return Info;
 }
 
@@ -156,41 +139,23 @@ const TClassInfo& FXButton::StaticClassInfo() {
     using C = FXButton;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(
-                L"Checked", [](C& Button) { return Button.Checked(); },
-                [](C& Button, bool Value) { Button.SetChecked(Value); })
+            .Property(L"Checked", &C::Checked, &C::SetChecked)
             .Default(false)
-            .Property(
-                L"ShowText", [](C& Button) { return Button.ShowText(); },
-                [](C& Button, bool Value) { Button.SetShowText(Value); })
+            .Property(L"ShowText", &C::ShowText, &C::SetShowText)
             .Default(true)
-            .Property(L"Image", &C::Image, [](C& Button, FXIconSelect* Value) { Button.SetImage(Value); })
-            .Property(
-                L"ImageScale", [](C& Button) { return Button.ImageScale(); },
-                [](C& Button, double Value) { Button.SetImageScale(Value); })
-            .Property(
-                L"ImageLayout", [](C& Button) { return Button.ImageLayout(); },
-                [](C& Button, FXDrawLayout Value) { Button.SetImageLayout(Value); })
+            .Property(L"Image", &C::Image, &C::SetImage)
+            .Property(L"ImageScale", &C::ImageScale, &C::SetImageScale)
+            .Property(L"ImageLayout", &C::ImageLayout, &C::SetImageLayout)
             .Default(FXDrawLayout::Left)
-            .Property(
-                L"LayoutHorizontal", [](C& Button) { return Button.LayoutHorizontal(); },
-                [](C& Button, TLayout Value) { Button.SetLayoutHorizontal(Value); })
+            .Property(L"LayoutHorizontal", &C::LayoutHorizontal, &C::SetLayoutHorizontal)
             .Default(TLayout::Center)
-            .Property(
-                L"LayoutVertical", [](C& Button) { return Button.LayoutVertical(); },
-                [](C& Button, TLayout Value) { Button.SetLayoutVertical(Value); })
+            .Property(L"LayoutVertical", &C::LayoutVertical, &C::SetLayoutVertical)
             .Default(TLayout::Center)
-            .Property(
-                L"ButtonKind", [](C& Button) { return Button.ButtonKind(); },
-                [](C& Button, FXButtonKind Value) { Button.SetButtonKind(Value); })
+            .Property(L"ButtonKind", &C::ButtonKind, &C::SetButtonKind)
             .Default(FXButtonKind::Normal)
-            .Property(
-                L"AutomaticCursorPointer", [](C& Button) { return Button.AutomaticCursorPointer(); },
-                [](C& Button, bool Value) { Button.SetAutomaticCursorPointer(Value); })
+            .Property(L"AutomaticCursorPointer", &C::AutomaticCursorPointer, &C::SetAutomaticCursorPointer)
             .Default(true)
-            .Property(
-                L"HyperLinkURL", [](C& Button) { return Button.HyperLinkURL(); },
-                [](C& Button, const std::wstring& Value) { Button.SetHyperLinkURL(Value); })
+            .Property(L"HyperLinkURL", &C::HyperLinkURL, &C::SetHyperLinkURL)
             .Default(std::wstring())
             .Property(
                 L"DropDown", [](C& Button) { return static_cast<TComponent*>(Button.DropDown()); },
@@ -200,47 +165,26 @@ const TClassInfo& FXButton::StaticClassInfo() {
                         throw EPropertyConvertError(L"The component is not a popup menu");
                     Button.SetDropDown(Menu);
                 })
-            .Property(
-                L"Margin", [](C& Button) { return Button.Margin(); },
-                [](C& Button, int Value) { Button.SetMargin(Value); })
+            .Property(L"Margin", &C::Margin, &C::SetMargin)
             .Default(0)
-            .Property(
-                L"RepeatWhenPressed", [](C& Button) { return Button.RepeatWhenPressed(); },
-                [](C& Button, bool Value) { Button.SetRepeatWhenPressed(Value); })
+            .Property(L"RepeatWhenPressed", &C::RepeatWhenPressed, &C::SetRepeatWhenPressed)
             .Default(false)
-            .Property(
-                L"AutomaticCheck", [](C& Button) { return Button.AutomaticCheck(); },
-                [](C& Button, bool Value) { Button.SetAutomaticCheck(Value); })
+            .Property(L"AutomaticCheck", &C::AutomaticCheck, &C::SetAutomaticCheck)
             .Default(true)
-            .Property(
-                L"StateText", [](C& Button) { return Button.StateText(); },
-                [](C& Button, const std::wstring& Value) { Button.SetStateText(Value); })
+            .Property(L"StateText", &C::StateText, &C::SetStateText)
             .Default(std::wstring())
-            .Property(L"StateImage", &C::StateImage,
-                      [](C& Button, FXIconSelect* Value) { Button.SetStateImage(Value); })
-            .Property(
-                L"StateEnabled", [](C& Button) { return Button.StateEnabled(); },
-                [](C& Button, bool Value) { Button.SetStateEnabled(Value); })
+            .Property(L"StateImage", &C::StateImage, &C::SetStateImage)
+            .Property(L"StateEnabled", &C::StateEnabled, &C::SetStateEnabled)
             .Default(false)
-            .Property(
-                L"StateDuration", [](C& Button) { return Button.StateDuration(); },
-                [](C& Button, int Value) { Button.SetStateDuration(Value); })
+            .Property(L"StateDuration", &C::StateDuration, &C::SetStateDuration)
             .Default(1000)
-            .Property(
-                L"AutoStateToggle", [](C& Button) { return Button.AutoStateToggle(); },
-                [](C& Button, bool Value) { Button.SetAutoStateToggle(Value); })
+            .Property(L"AutoStateToggle", &C::AutoStateToggle, &C::SetAutoStateToggle)
             .Default(false)
-            .Property(
-                L"Default", [](C& Button) { return Button.Default(); },
-                [](C& Button, bool Value) { Button.SetDefault(Value); })
+            .Property(L"Default", &C::Default, &C::SetDefault)
             .Default(false)
-            .Property(
-                L"Cancel", [](C& Button) { return Button.Cancel(); },
-                [](C& Button, bool Value) { Button.SetCancel(Value); })
+            .Property(L"Cancel", &C::Cancel, &C::SetCancel)
             .Default(false)
-            .Property(
-                L"ModalResult", [](C& Button) { return Button.ModalResult(); },
-                [](C& Button, int Value) { Button.SetModalResult(Value); })
+            .Property(L"ModalResult", &C::ModalResult, &C::SetModalResult)
             .Default(0));
     return Info;
 }

@@ -63,46 +63,30 @@ const TClassInfo& FXCheckBox::StaticClassInfo() {
     using C = FXCheckBox;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors, [](C& Box, FXColorSets* Value) { Box.SetCustomColors(Value); })
-            .Property(
-                L"AllowGrayed", [](C& Box) { return Box.AllowGrayed(); },
-                [](C& Box, bool Value) { Box.SetAllowGrayed(Value); })
+            .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+            .Property(L"AllowGrayed", &C::AllowGrayed, &C::SetAllowGrayed)
             .Default(false)
             .Property(
                 L"IconScale", [](C& Box) { return double(Box.IconScale()); },
                 [](C& Box, double Value) { Box.SetIconScale(float(Value)); })
-            .Property(
-                L"State", [](C& Box) { return Box.State(); },
-                [](C& Box, FXCheckBoxState Value) { Box.SetState(Value); })
+            .Property(L"State", &C::State, &C::SetState)
             .Default(FXCheckBoxState::Unchecked)
-            .Property(
-                L"TextSpacing", [](C& Box) { return Box.TextSpacing(); },
-                [](C& Box, int Value) { Box.SetTextSpacing(Value); })
+            .Property(L"TextSpacing", &C::TextSpacing, &C::SetTextSpacing)
             .Default(6)
-            .Property(
-                L"Checked", [](C& Box) { return Box.Checked(); }, [](C& Box, bool Value) { Box.SetChecked(Value); })
+            .Property(L"Checked", &C::Checked, &C::SetChecked)
             .Default(false)
-            .Property(
-                L"AutomaticCursorPointer", [](C& Box) { return Box.AutomaticCursorPointer(); },
-                [](C& Box, bool Value) { Box.SetAutomaticCursorPointer(Value); })
+            .Property(L"AutomaticCursorPointer", &C::AutomaticCursorPointer, &C::SetAutomaticCursorPointer)
             .Default(true)
-            .Property(
-                L"Text", [](C& Box) { return Box.Text(); },
-                [](C& Box, const std::wstring& Value) { Box.SetText(Value); })
-            .Property(
-                L"WordWrap", [](C& Box) { return Box.WordWrap(); }, [](C& Box, bool Value) { Box.SetWordWrap(Value); })
+            .Property(L"Text", &C::Text, &C::SetText)
+            .Property(L"WordWrap", &C::WordWrap, &C::SetWordWrap)
             .Default(true)
-            .Property(L"Image", &C::Image, [](C& Box, FXIconSelect* Value) { Box.SetImage(Value); })
+            .Property(L"Image", &C::Image, &C::SetImage)
             .Property(
                 L"ImageScale", [](C& Box) { return double(Box.ImageScale()); },
                 [](C& Box, double Value) { Box.SetImageScale(float(Value)); })
-            .Property(
-                L"Layout", [](C& Box) { return Box.Layout(); },
-                [](C& Box, FXDrawLayout Value) { Box.SetLayout(Value); })
+            .Property(L"Layout", &C::Layout, &C::SetLayout)
             .Default(FXDrawLayout::Left)
-            .Property(
-                L"AnimationEnabled", [](C& Box) { return Box.AnimationEnabled(); },
-                [](C& Box, bool Value) { Box.SetAnimationEnabled(Value); })
+            .Property(L"AnimationEnabled", &C::AnimationEnabled, &C::SetAnimationEnabled)
             .Default(true));
     return Info;
 }

@@ -44,6 +44,18 @@ void FillBitmap(TBitmap& Bitmap, TColor Color) {
     Canvas.FillRect(TRect{0, 0, Bitmap.Width(), Bitmap.Height()});
 }
 
+// Fills Area of Canvas with Color and leaves the canvas's brush as it was (a window canvas keeps a clear brush for
+// the OnPaint handlers).
+void FillArea(TCanvas& Canvas, const TRect& Area, TColor Color) {
+    const TBrushStyle Style = Canvas.Brush().Style();
+    const TColor Previous = Canvas.Brush().Color();
+    Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush().SetColor(Color);
+    Canvas.FillRect(Area);
+    Canvas.Brush().SetColor(Previous);
+    Canvas.Brush().SetStyle(Style);
+}
+
 // The framework control among the parent's children, or null.
 FXWindowsControl* AsFramework(TControl* Control) {
     return dynamic_cast<FXWindowsControl*>(Control);
@@ -150,13 +162,7 @@ FXWindowsControl::FXWindowsControl(TComponent* AOwner) : FXCustomControl(AOwner)
 
     FSize = std::make_unique<FXControlSize>(this);
     FPosition = std::make_unique<FXControlPosition>(this);
-    FBuffer1 = std::make_unique<TBitmap>();
-    FBuffer2 = std::make_unique<TBitmap>();
-
-    // Both buffers start at the control's size.
-    ResizeBuffers();
-    SwapBuffers();
-    ResizeBuffers();
+    // The buffer takes the control's size when it is first painted.
 
     // The control's font; its changes come back as CM_FONTCHANGED, which redraws.
     Font().SetName(L"Segoe UI");
@@ -219,7 +225,7 @@ void FXWindowsControl::SetInteractionState(FXControlState AState) {
 }
 
 TCanvas& FXWindowsControl::Buffer() {
-    return BackBuffer().Canvas();
+    return FBuffer.Canvas();
 }
 
 // --- Geometry --------------------------------------------------------------------------------------------------
@@ -361,18 +367,47 @@ void FXWindowsControl::UpdateAllAndRedraw() {
 void FXWindowsControl::ResizeBuffers() {
     const int W = std::max(Width(), 0);
     const int H = std::max(Height(), 0);
-    TBitmap& Back = BackBuffer();
-    if (Back.Width() == W && Back.Height() == H)
+    if (FBuffer.Width() == W && FBuffer.Height() == H)
         return;
-    Back.SetSize(W, H);
+    // The whole picture is painted again: the old one goes first instead of being copied into the new size, so
+    // that a resize never holds both.
+    FBuffer.SetSize(0, 0);
+    FBuffer.SetSize(W, H);
 }
 
 void FXWindowsControl::RedrawBuffer() {
     FBufferStale = false;
+    TColor Fill = 0;
+    FSolid = SolidColor(Fill);
+    if (FSolid) {
+        FSolidColor = Fill;
+        // Below full opacity the colour is blended over itself, as a painted solid picture would be.
+        FBackgroundSolid = true;
+        FBuffer.SetSize(0, 0);
+        return;
+    }
     ResizeBuffers();
-    FillBitmap(BackBuffer(), Color());
+    FillBitmap(FBuffer, Color());
     PaintBuffer();
-    SwapBuffers();
+}
+
+TRect FXWindowsControl::PictureRect() const noexcept {
+    return FSolid ? AbsoluteRect() : TRect{0, 0, FBuffer.Width(), FBuffer.Height()};
+}
+
+void FXWindowsControl::CopyPicture(TCanvas& Target, const TRect& Destination, const TRect& Source, uint8_t Alpha) {
+    if (!FSolid) {
+        CopyRectOpacity(Target, Destination, FBuffer.Canvas(), Source, Alpha);
+        return;
+    }
+    if (Alpha == 255) {
+        FillArea(Target, Destination, FSolidColor);
+        return;
+    }
+    // The colour blended as one pixel stretched over the destination: the same constant-alpha copy as a bitmap's.
+    TBitmap Pixel(1, 1);
+    FillBitmap(Pixel, FSolidColor);
+    CopyRectOpacity(Target, Destination, Pixel.Canvas(), TRect{0, 0, 1, 1}, Alpha);
 }
 
 void FXWindowsControl::Redraw(bool RedrawAbove) {
@@ -430,7 +465,7 @@ void FXWindowsControl::PaintBuffer() {
 void FXWindowsControl::PaintBackground(bool KeepSolid) {
     // Straight into the buffer being painted: a copy of its own would double every control's memory.
     FBackgroundSolid = KeepSolid;
-    DrawBackground(BackBuffer(), KeepSolid);
+    DrawBackground(FBuffer, KeepSolid);
 }
 
 void FXWindowsControl::EnsureBuffer() {
@@ -442,10 +477,10 @@ void FXWindowsControl::ReleaseBuffers() {
     for (int I = 0; I < ControlCount(); ++I)
         if (FXWindowsControl* Child = AsFramework(Controls(I)))
             Child->ReleaseBuffers();
-    if (FBuffer1->Empty() && FBuffer2->Empty())
+    if (FBuffer.Empty() && !FSolid)
         return;
-    FBuffer1->SetSize(0, 0);
-    FBuffer2->SetSize(0, 0);
+    FBuffer.SetSize(0, 0);
+    FSolid = false;
     FBufferStale = true;
 }
 
@@ -462,14 +497,17 @@ void FXWindowsControl::DrawBackground(TBitmap& Background, bool KeepSolid) {
     TCanvas& Target = Background.Canvas();
     const TRect Bounds = BoundsRect();
     if (FXWindowsControl* ParentControl = AsFramework(AParent)) {
-        // The parent's buffer holds its window's pixels, so the area under this control is its bounds there;
+        // The parent's picture holds its window's pixels, so the area under this control is its bounds there;
         // only what the parent's client rectangle (and a buffer not yet resized) covers is taken.
         ParentControl->EnsureBuffer();
-        TBitmap& Source = ParentControl->FrontBuffer();
         TRect Area;
         if (Intersect(ParentControl->ClientRect(), Bounds, Area) &&
-            Intersect(Area, TRect{0, 0, Source.Width(), Source.Height()}, Area))
-            Target.CopyRect(Offset(Area, -Left(), -Top()), Source.Canvas(), Area);
+            Intersect(Area, ParentControl->PictureRect(), Area)) {
+            if (ParentControl->FSolid)
+                FillArea(Target, Offset(Area, -Left(), -Top()), ParentControl->FSolidColor);
+            else
+                Target.CopyRect(Offset(Area, -Left(), -Top()), ParentControl->FBuffer.Canvas(), Area);
+        }
     } else if (const IFXControl* ParentLink = Orvex::Linker::Supports<IFXControl>(AParent)) {
         FillBitmap(Background, ParentLink->Background());
     }
@@ -499,19 +537,18 @@ void FXWindowsControl::DrawTo(TCanvas& ACanvas, const TRect& Destination) {
 
 void FXWindowsControl::DrawTo(const TRect& Client, TCanvas& ACanvas, const TRect& Destination) {
     EnsureBuffer();
-    TBitmap& Front = FrontBuffer();
     TRect Source = Client;
     TRect Dest = Destination;
     // A source beyond the buffer makes the whole blend fail: copy the part the buffer has (same-size copies).
     if (RectWidth(Client) == RectWidth(Destination) && RectHeight(Client) == RectHeight(Destination)) {
         TRect Clipped;
-        if (!Intersect(Client, TRect{0, 0, Front.Width(), Front.Height()}, Clipped))
+        if (!Intersect(Client, PictureRect(), Clipped))
             Clipped = TRect{};
         Dest = Offset(Clipped, Destination.left - Client.left, Destination.top - Client.top);
         Source = Clipped;
     }
     if (!IsRectEmpty(&Source))
-        CopyRectOpacity(ACanvas, Dest, Front.Canvas(), Source, PercentToAlpha(EffectiveOpacity()));
+        CopyPicture(ACanvas, Dest, Source, PercentToAlpha(EffectiveOpacity()));
 
     // Children lie on top, each at its own opacity; only their part inside this control's client area and
     // inside Client is drawn.
@@ -546,13 +583,17 @@ void FXWindowsControl::PresentBuffer() {
     TCanvas& Window = Canvas();
     if (FBufferedComponent) {
         const uint8_t Alpha = PercentToAlpha(EffectiveOpacity());
-        if (Alpha == 255) {
-            Window.Draw(0, 0, &FrontBuffer());
+        if (Alpha == 255 && FSolid) {
+            FillArea(Window, AbsoluteRect(), FSolidColor);
+        } else if (Alpha == 255) {
+            Window.Draw(0, 0, &FBuffer);
         } else {
             // Below full opacity the picture is blended over what lies behind the control.
             TBitmap Composed(std::max(Width(), 0), std::max(Height(), 0));
             DrawBackground(Composed, FBackgroundSolid);
-            CopyRectOpacity(Composed.Canvas(), AbsoluteRect(), FrontBuffer().Canvas(), AbsoluteRect(), Alpha);
+            TRect Picture;
+            if (Intersect(AbsoluteRect(), PictureRect(), Picture))
+                CopyPicture(Composed.Canvas(), Picture, Picture, Alpha);
             Window.Draw(0, 0, &Composed);
         }
     }

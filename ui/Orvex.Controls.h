@@ -1,5 +1,5 @@
 #pragma once
-// The base of the framework's windowed controls: a double-buffered picture painted only when something changed,
+// The base of the framework's windowed controls: a buffered picture painted only when something changed,
 // transparency built from the parent's picture and the controls below, opacity, interaction states, focus line,
 // key capture, margin and padding sets that take part in alignment, DPI scaling and the theme walk.
 
@@ -88,14 +88,19 @@ private:
     TControl* FParent;  // not owned
 };
 
-// Every visual control of the framework derives from this class and draws only into its back buffer.
+// Every visual control of the framework derives from this class and draws only into its buffer.
 //
 // Painting happens on change, never per window repaint: property setters call RedrawIfReady,
 // UpdateRectsAndRedraw or UpdateAllAndRedraw, which do nothing while the control is being read from a stream or
-// has no parent or no window. A redraw fills the back buffer with Color, calls PaintBuffer, swaps the buffers and
-// puts the new front buffer on the window; a window repaint only copies the front buffer.
+// has no parent or no window. A redraw fills the buffer with Color, calls PaintBuffer and puts the picture on the
+// window; a window repaint only copies the picture.
 //
-// Transparency: PaintBackground puts behind the control what its parent's front buffer shows there (or, under a
+// Each control keeps one picture and repaints it in place: painting and presenting both run on the main thread
+// only (animation threads hand their steps to it), so nobody can see a picture while it is being painted, and a
+// second bitmap per control would only double the memory. A control whose whole picture is one colour (an opaque
+// layout) keeps no bitmap at all but that colour (SolidColor).
+//
+// Transparency: PaintBackground puts behind the control what its parent's picture shows there (or, under a
 // form, the form's Background colour) and, on top, the framework controls of the same parent that come earlier in
 // the component order. The component index, not the window order, is the stacking order; a redraw therefore
 // repaints the transparent children and the transparent controls above in that order.
@@ -186,7 +191,7 @@ public:
     // A new state is remembered with the old one in FPreviousInteraction, then InteractionStateChanged runs.
     void SetInteractionState(FXControlState AState);
 
-    // The back buffer's canvas: the only canvas a control draws on while painting.
+    // The buffer's canvas: the only canvas a control draws on while painting.
     TCanvas& Buffer();
 
     const FXControlOnPaint& OnPaint() const noexcept { return FOnPaint; }
@@ -203,13 +208,13 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     // SetBounds(Left - ALeft, Top - ATop, Width + AWidth, Height + AHeight).
     void Inflate(int ALeft, int ATop, int AWidth, int AHeight);
-    // The presented picture (front buffer at the effective opacity) with the children, onto ACanvas.
+    // The presented picture (at the effective opacity) with the children, onto ACanvas.
     void DrawTo(TCanvas& ACanvas, const TRect& Destination);
     void DrawTo(const TRect& Client, TCanvas& ACanvas, const TRect& Destination);
     void CenterInParent();
     // The parent's Background when the parent offers IFXControl, else Default.
     TColor GetParentBackgroundColor(TColor Default) const;
-    // Unless being read and when visible: the front buffer onto the window, then the platform's invalidate.
+    // Unless being read and when visible: the picture onto the window, then the platform's invalidate.
     void Invalidate() override;
 
     // The framework controls of the same parent that come later in the owner's component order and overlap.
@@ -247,8 +252,13 @@ protected:
     // Where every redraw ends: the steps named by Flags; without Force nothing happens unless the control is
     // buffered, has a parent and a window and is not being read.
     virtual void DoRedraw(FXRedrawFlags Flags);
-    // The front buffer onto the window at the effective opacity, the focus line when due, then OnPaint.
+    // The picture onto the window at the effective opacity, the focus line when due, then OnPaint.
     virtual void PresentBuffer();
+    // A control whose picture is one colour alone, whatever its size, gives that colour here and true: then it
+    // keeps no bitmap, PaintBuffer is not called, and everything that shows the picture (its window, DrawTo, the
+    // background of its transparent children) fills with the colour. The default says no. A subclass that paints
+    // anything of its own answers false.
+    virtual bool SolidColor(TColor& Fill) { return false; }
     // Fires OnPaintBuffer; a control draws into Buffer() first and calls this last.
     virtual void PaintBuffer();
     virtual void UpdateRects() {}
@@ -281,7 +291,7 @@ protected:
     virtual void InteractionStateChanged(FXControlState AState);
 
     // --- Helpers for subclasses -----------------------------------------------------------------------
-    // Draws the picture of what lies behind the control into the back buffer at (0, 0).
+    // Draws the picture of what lies behind the control into the buffer at (0, 0).
     void PaintBackground(bool KeepSolid);
     void RedrawIfReady();
     void UpdateRectsAndRedraw();
@@ -342,25 +352,30 @@ protected:
     std::unique_ptr<FXControlPosition> FPosition;
 
 private:
-    TBitmap& BackBuffer() const noexcept { return BufferSecondary ? *FBuffer2 : *FBuffer1; }
-    TBitmap& FrontBuffer() const noexcept { return BufferSecondary ? *FBuffer1 : *FBuffer2; }
-    void SwapBuffers() noexcept { BufferSecondary = !BufferSecondary; }
     void ResizeBuffers();
     void RedrawBuffer();
+    // The part of the picture that exists: the control's rectangle for a solid colour, else the bitmap's (which
+    // may lag behind the control's size until the next paint).
+    TRect PictureRect() const noexcept;
+    // Source (in the picture's coordinates) onto Target at Destination with Alpha (the opacity copy); a solid
+    // picture fills Destination with its colour.
+    void CopyPicture(TCanvas& Target, const TRect& Destination, const TRect& Source, uint8_t Alpha);
     // A control that is not showing (a hidden page, a form not shown yet) only notes that its picture is out of
     // date; the picture is painted when something needs it: its window, a child's background, a parent's copy.
     void EnsureBuffer();
-    // A hidden control gives its pictures back (and those of its framework children): they are painted again
-    // when it shows.
+    // A hidden control gives its picture back (and those of its framework children): it is painted again when it
+    // shows.
     void ReleaseBuffers();
     // Redraw(false) on the entries that are transparent framework controls, visible (or designing) and not
     // empty, in component order.
     static void RedrawTransparent(std::vector<TControl*> Controls);
 
-    std::unique_ptr<TBitmap> FBuffer1;
-    std::unique_ptr<TBitmap> FBuffer2;
-    bool BufferSecondary = false;
+    // The picture; empty while the control is hidden, has not painted yet or is solid.
+    TBitmap FBuffer;
     bool FBufferStale = false;
+    // The last paint found the picture to be one colour (SolidColor): FSolidColor stands for the bitmap.
+    bool FSolid = false;
+    TColor FSolidColor = 0;
     // PaintBackground's choice, for a picture blended below full opacity on what lies behind it.
     bool FBackgroundSolid = false;
 };

@@ -38,22 +38,14 @@ const TClassInfo& FXIconView::StaticClassInfo() {
     using C = FXIconView;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors,
-                      [](C& View, FXColorSets* Value) { View.SetCustomColors(Value); })
-            .Property(
-                L"UseAccentAsForeground", [](C& View) { return View.UseAccentAsForeground(); },
-                [](C& View, bool Value) { View.SetUseAccentAsForeground(Value); })
+            .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+            .Property(L"UseAccentAsForeground", &C::UseAccentAsForeground, &C::SetUseAccentAsForeground)
             .Default(false)
-            .Property(L"Image", &C::Image, [](C& View, FXIconSelect* Value) { View.SetImage(Value); })
-            .Property(
-                L"Scale", [](C& View) { return View.Scale(); }, [](C& View, double Value) { View.SetScale(Value); })
-            .Property(
-                L"LayoutHorizontal", [](C& View) { return View.LayoutHorizontal(); },
-                [](C& View, TLayout Value) { View.SetLayoutHorizontal(Value); })
+            .Property(L"Image", &C::Image, &C::SetImage)
+            .Property(L"Scale", &C::Scale, &C::SetScale)
+            .Property(L"LayoutHorizontal", &C::LayoutHorizontal, &C::SetLayoutHorizontal)
             .Default(TLayout::Center)
-            .Property(
-                L"LayoutVertical", [](C& View) { return View.LayoutVertical(); },
-                [](C& View, TLayout Value) { View.SetLayoutVertical(Value); })
+            .Property(L"LayoutVertical", &C::LayoutVertical, &C::SetLayoutVertical)
             .Default(TLayout::Center));
     return Info;
 }

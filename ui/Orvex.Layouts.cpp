@@ -92,8 +92,21 @@ LONG FXCustomLayout::AccessibleRole() {
     return RoleGrouping;
 }
 
+TColor FXCustomLayout::FillColor() const {
+    return FBackground == FXBackgroundColor::Content ? FDrawColors->BackGroundInterior() : FDrawColors->BackGround();
+}
+
+bool FXCustomLayout::SolidColor(TColor& Fill) {
+    if ((Transparent() && !FKeepSolid) || OnPaintBuffer())
+        return false;
+    // Color stays what a paint would have left, for whoever reads it.
+    SetColor(FillColor());
+    Fill = Color();
+    return true;
+}
+
 void FXCustomLayout::PaintBuffer() {
-    SetColor(FBackground == FXBackgroundColor::Content ? FDrawColors->BackGroundInterior() : FDrawColors->BackGround());
+    SetColor(FillColor());
     PaintBackground(FKeepSolid);
     if (FKeepSolid) {
         TCanvas& Canvas = Buffer();

@@ -52,6 +52,8 @@ public:
     TRect DrawRect{};
 
 protected:
+    // Opaque (or kept solid) and without an OnPaintBuffer handler, the layout is its fill colour alone.
+    bool SolidColor(TColor& Fill) override;
     void PaintBuffer() override;
     void UpdateRects() override;
     void UpdateColors() override;
@@ -59,6 +61,9 @@ protected:
     void InteractionStateChanged(Orvex::Types::FXControlState AState) override {}
 
 private:
+    // The background or the content colour, as BackgroundColor says.
+    TColor FillColor() const;
+
     std::unique_ptr<FXCompleteColorSet> FDrawColors;  // owned
     std::unique_ptr<FXColorSets> FCustomColors;       // owned
     bool FKeepSolid = false;

@@ -62,48 +62,25 @@ const TClassInfo& FXDrawList::StaticClassInfo() {
     using C = FXDrawList;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(
-                L"CustomColors", [](C& L) { return L.CustomColors(); },
-                [](C& L, FXColorSets* Value) { L.SetCustomColors(Value); })
-            .Property(
-                L"BackgroundColor", [](C& L) { return L.BackgroundColor(); },
-                [](C& L, FXBackgroundColor Value) { L.SetBackgroundColor(Value); })
+            .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+            .Property(L"BackgroundColor", &C::BackgroundColor, &C::SetBackgroundColor)
             .Default(FXBackgroundColor::Background)
-            .Property(
-                L"BackgroundColorItems", [](C& L) { return L.BackgroundColorItems(); },
-                [](C& L, FXBackgroundColor Value) { L.SetBackgroundColorItems(Value); })
+            .Property(L"BackgroundColorItems", &C::BackgroundColorItems, &C::SetBackgroundColorItems)
             .Default(FXBackgroundColor::Content)
-            .Property(
-                L"NoItemsOutputText", [](C& L) { return L.NoItemsOutputText(); },
-                [](C& L, const std::wstring& Value) { L.SetNoItemsOutputText(Value); })
-            .Property(
-                L"ShowScrollbars", [](C& L) { return L.ShowScrollbars(); },
-                [](C& L, bool Value) { L.SetShowScrollbars(Value); })
+            .Property(L"NoItemsOutputText", &C::NoItemsOutputText, &C::SetNoItemsOutputText)
+            .Property(L"ShowScrollbars", &C::ShowScrollbars, &C::SetShowScrollbars)
             .Default(true)
-            .Property(
-                L"NoOutOfBoundsDraw", [](C& L) { return L.NoOutOfBoundsDraw(); },
-                [](C& L, bool Value) { L.SetNoOutOfBoundsDraw(Value); })
-            .Property(
-                L"ScrollExtendX", [](C& L) { return L.ScrollExtendX(); },
-                [](C& L, int Value) { L.SetScrollExtendX(Value); })
+            .Property(L"NoOutOfBoundsDraw", &C::NoOutOfBoundsDraw, &C::SetNoOutOfBoundsDraw)
+            .Property(L"ScrollExtendX", &C::ScrollExtendX, &C::SetScrollExtendX)
             .Default(100)
-            .Property(
-                L"ScrollExtendY", [](C& L) { return L.ScrollExtendY(); },
-                [](C& L, int Value) { L.SetScrollExtendY(Value); })
+            .Property(L"ScrollExtendY", &C::ScrollExtendY, &C::SetScrollExtendY)
             .Default(100)
-            .Property(
-                L"HandleScrolling", [](C& L) { return L.HandleScrolling(); },
-                [](C& L, bool Value) { L.SetHandleScrolling(Value); })
-            .Property(
-                L"ScrollAnimation", [](C& L) { return L.ScrollAnimation(); },
-                [](C& L, bool Value) { L.SetScrollAnimation(Value); })
-            .Property(
-                L"DefaultDraw", [](C& L) { return L.DefaultDraw(); }, [](C& L, bool Value) { L.SetDefaultDraw(Value); })
+            .Property(L"HandleScrolling", &C::HandleScrolling, &C::SetHandleScrolling)
+            .Property(L"ScrollAnimation", &C::ScrollAnimation, &C::SetScrollAnimation)
+            .Property(L"DefaultDraw", &C::DefaultDraw, &C::SetDefaultDraw)
             .Default(true)
-            .Property(
-                L"MultiSelect", [](C& L) { return L.MultiSelect(); }, [](C& L, bool Value) { L.SetMultiSelect(Value); })
-            .Property(
-                L"CanDeselect", [](C& L) { return L.CanDeselect(); }, [](C& L, bool Value) { L.SetCanDeselect(Value); })
+            .Property(L"MultiSelect", &C::MultiSelect, &C::SetMultiSelect)
+            .Property(L"CanDeselect", &C::CanDeselect, &C::SetCanDeselect)
             .Default(false)
             .Property(
                 L"OpacityHover", [](C& L) { return int(L.OpacityHover()); },
@@ -1102,36 +1079,23 @@ void FXCustomLinearDrawList::ScaleChanged(float Scaling) {
 
 const TClassInfo& FXLinearStringsList::StaticClassInfo() {
     using C = FXLinearStringsList;
-    static const TClassInfo Info(
-        TClassInfoBuilder<C>()
-            // A lambda, not the member pointer: the program's link-time optimisation otherwise emits the getter's
-            // invoker twice for this class and refuses the link.
-            .Property(
-                L"ItemMargins", [](const C& L) { return L.ItemMargins(); },
-                [](C& L, FXSideValues* Value) { L.SetItemMargins(Value); })
-            .Property(
-                L"Orientation", [](C& L) { return L.Orientation(); },
-                [](C& L, FXOrientation Value) { L.SetOrientation(Value); })
-            .Default(FXOrientation::Vertical)
-            .Property(
-                L"JustifyContent", [](C& L) { return L.JustifyContent(); },
-                [](C& L, FXContentJustify Value) { L.SetJustifyContent(Value); })
-            .Default(FXContentJustify::Start)
-            .Property(
-                L"ItemWidth", [](C& L) { return L.ItemWidth(); }, [](C& L, int Value) { L.SetItemWidth(Value); })
-            .Property(
-                L"ItemHeight", [](C& L) { return L.ItemHeight(); }, [](C& L, int Value) { L.SetItemHeight(Value); })
-            .Default(40)
-            .Property(
-                L"FullLine", [](C& L) { return L.FullLine(); }, [](C& L, bool Value) { L.SetFullLine(Value); })
-            .Default(true)
-            .Property(
-                L"Wrap", [](C& L) { return L.Wrap(); }, [](C& L, bool Value) { L.SetWrap(Value); })
-            .Property(
-                L"SpacingRow", [](C& L) { return L.SpacingRow(); }, [](C& L, int Value) { L.SetSpacingRow(Value); })
-            .Property(
-                L"SpacingColumn", [](C& L) { return L.SpacingColumn(); },
-                [](C& L, int Value) { L.SetSpacingColumn(Value); }));
+    static const TClassInfo Info(TClassInfoBuilder<C>()
+                                     // A lambda, not the member pointer: the program's link-time optimisation otherwise
+                                     // emits the getter's invoker twice for this class and refuses the link.
+                                     .Property(
+                                         L"ItemMargins", [](const C& L) { return L.ItemMargins(); }, &C::SetItemMargins)
+                                     .Property(L"Orientation", &C::Orientation, &C::SetOrientation)
+                                     .Default(FXOrientation::Vertical)
+                                     .Property(L"JustifyContent", &C::JustifyContent, &C::SetJustifyContent)
+                                     .Default(FXContentJustify::Start)
+                                     .Property(L"ItemWidth", &C::ItemWidth, &C::SetItemWidth)
+                                     .Property(L"ItemHeight", &C::ItemHeight, &C::SetItemHeight)
+                                     .Default(40)
+                                     .Property(L"FullLine", &C::FullLine, &C::SetFullLine)
+                                     .Default(true)
+                                     .Property(L"Wrap", &C::Wrap, &C::SetWrap)
+                                     .Property(L"SpacingRow", &C::SpacingRow, &C::SetSpacingRow)
+                                     .Property(L"SpacingColumn", &C::SpacingColumn, &C::SetSpacingColumn));
     return Info;
 }
 

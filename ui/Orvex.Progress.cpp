@@ -173,35 +173,21 @@ const TClassInfo& FXProgress::StaticClassInfo() {
     using C = FXProgress;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors,
-                      [](C& Bar, FXCompleteColorSets* Value) { Bar.SetCustomColors(Value); })
-            .Property(L"CustomOtherColors", &C::CustomOtherColors,
-                      [](C& Bar, FXColorSets* Value) { Bar.SetCustomOtherColors(Value); })
-            .Property(
-                L"Value", [](C& Bar) { return Bar.Value(); }, [](C& Bar, FXPercent Value) { Bar.SetValue(Value); })
+            .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+            .Property(L"CustomOtherColors", &C::CustomOtherColors, &C::SetCustomOtherColors)
+            .Property(L"Value", &C::Value, &C::SetValue)
             .Default(0.0)
-            .Property(
-                L"Animations", [](C& Bar) { return Bar.Animations(); },
-                [](C& Bar, bool Value) { Bar.SetAnimations(Value); })
+            .Property(L"Animations", &C::Animations, &C::SetAnimations)
             .Default(true)
-            .Property(
-                L"Orientation", [](C& Bar) { return Bar.Orientation(); },
-                [](C& Bar, FXOrientation Value) { Bar.SetOrientation(Value); })
+            .Property(L"Orientation", &C::Orientation, &C::SetOrientation)
             .Default(FXOrientation::Horizontal)
-            .Property(
-                L"ProgressKind", [](C& Bar) { return Bar.ProgressKind(); },
-                [](C& Bar, FXProgressKind Value) { Bar.SetProgressKind(Value); })
+            .Property(L"ProgressKind", &C::ProgressKind, &C::SetProgressKind)
             .Default(FXProgressKind::Normal)
-            .Property(
-                L"ProgressActiveLineSize", [](C& Bar) { return Bar.ProgressActiveLineSize(); },
-                [](C& Bar, int Value) { Bar.SetProgressActiveLineSize(Value); })
+            .Property(L"ProgressActiveLineSize", &C::ProgressActiveLineSize, &C::SetProgressActiveLineSize)
             .Default(4)
-            .Property(
-                L"ProgressLineSize", [](C& Bar) { return Bar.ProgressLineSize(); },
-                [](C& Bar, int Value) { Bar.SetProgressLineSize(Value); })
+            .Property(L"ProgressLineSize", &C::ProgressLineSize, &C::SetProgressLineSize)
             .Default(2)
-            .Property(
-                L"TabStop", [](C& Bar) { return Bar.TabStop(); }, [](C& Bar, bool Value) { Bar.SetTabStop(Value); })
+            .Property(L"TabStop", &C::TabStop, &C::SetTabStop)
             .Default(false));
     return Info;
 }

@@ -103,50 +103,30 @@ const TClassInfo& FXScrollbar::StaticClassInfo() {
     using C = FXScrollbar;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors,
-                      [](C& Bar, FXCompleteColorSets* Value) { Bar.SetCustomColors(Value); })
-            .Property(
-                L"Orientation", [](C& Bar) { return Bar.Orientation(); },
-                [](C& Bar, FXOrientation Value) { Bar.SetOrientation(Value); })
+            .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+            .Property(L"Orientation", &C::Orientation, &C::SetOrientation)
             .Default(FXOrientation::Vertical)
-            .Property(
-                L"Value", [](C& Bar) { return Bar.Value(); }, [](C& Bar, int64_t Value) { Bar.SetValue(Value); })
+            .Property(L"Value", &C::Value, &C::SetValue)
             .Default(int64_t(0))
-            .Property(
-                L"SmallChange", [](C& Bar) { return Bar.SmallChange(); },
-                [](C& Bar, int Value) { Bar.SetSmallChange(Value); })
+            .Property(L"SmallChange", &C::SmallChange, &C::SetSmallChange)
             .Default(1)
-            .Property(
-                L"Min", [](C& Bar) { return Bar.Min(); }, [](C& Bar, int64_t Value) { Bar.SetMin(Value); })
+            .Property(L"Min", &C::Min, &C::SetMin)
             .Default(int64_t(0))
-            .Property(
-                L"Max", [](C& Bar) { return Bar.Max(); }, [](C& Bar, int64_t Value) { Bar.SetMax(Value); })
+            .Property(L"Max", &C::Max, &C::SetMax)
             .Default(int64_t(100))
-            .Property(
-                L"Animation", [](C& Bar) { return Bar.Animation(); },
-                [](C& Bar, bool Value) { Bar.SetAnimation(Value); })
+            .Property(L"Animation", &C::Animation, &C::SetAnimation)
             .Default(true)
-            .Property(
-                L"CustomScrollbarSize", [](C& Bar) { return Bar.CustomScrollbarSize(); },
-                [](C& Bar, int Value) { Bar.SetCustomScrollbarSize(Value); })
+            .Property(L"CustomScrollbarSize", &C::CustomScrollbarSize, &C::SetCustomScrollbarSize)
             .Default(0)
-            .Property(
-                L"PageSize", [](C& Bar) { return Bar.PageSize(); }, [](C& Bar, int Value) { Bar.SetPageSize(Value); })
+            .Property(L"PageSize", &C::PageSize, &C::SetPageSize)
             .Default(1)
-            .Property(
-                L"EnableButtons", [](C& Bar) { return Bar.EnableButtons(); },
-                [](C& Bar, bool Value) { Bar.SetEnableButtons(Value); })
+            .Property(L"EnableButtons", &C::EnableButtons, &C::SetEnableButtons)
             .Default(true)
-            .Property(
-                L"AutoMinimise", [](C& Bar) { return Bar.AutoMinimise(); },
-                [](C& Bar, bool Value) { Bar.SetAutoMinimise(Value); })
+            .Property(L"AutoMinimise", &C::AutoMinimise, &C::SetAutoMinimise)
             .Default(true)
-            .Property(
-                L"PreferLeftSide", [](C& Bar) { return Bar.PreferLeftSide(); },
-                [](C& Bar, bool Value) { Bar.SetPreferLeftSide(Value); })
+            .Property(L"PreferLeftSide", &C::PreferLeftSide, &C::SetPreferLeftSide)
             .Default(false)
-            .Property(
-                L"TabStop", [](C& Bar) { return Bar.TabStop(); }, [](C& Bar, bool Value) { Bar.SetTabStop(Value); })
+            .Property(L"TabStop", &C::TabStop, &C::SetTabStop)
             .Default(true)
             .Property(L"OnChange", &C::OnChange, [](C& Bar, TNotifyEvent Value) { Bar.SetOnChange(std::move(Value)); })
             .Property(L"OnChangeValue", &C::OnChangeValue,

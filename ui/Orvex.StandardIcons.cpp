@@ -53,22 +53,13 @@ void DrawOnCanvas(TCanvas& Canvas, TDraw Draw) {
 const TClassInfo& FXStandardIcon::StaticClassInfo() {
     using C = FXStandardIcon;
     static const TClassInfo Info(TClassInfoBuilder<C>()
-                                     .Property(L"CustomColors", &C::CustomColors,
-                                               [](C& Icon, FXColorSets* Value) { Icon.SetCustomColors(Value); })
-                                     .Property(
-                                         L"Proportional", [](C& Icon) { return Icon.Proportional(); },
-                                         [](C& Icon, bool Value) { Icon.SetProportional(Value); })
+                                     .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+                                     .Property(L"Proportional", &C::Proportional, &C::SetProportional)
                                      .Default(true)
-                                     .Property(
-                                         L"UseAccentColor", [](C& Icon) { return Icon.UseAccentColor(); },
-                                         [](C& Icon, bool Value) { Icon.SetUseAccentColor(Value); })
+                                     .Property(L"UseAccentColor", &C::UseAccentColor, &C::SetUseAccentColor)
                                      .Default(false)
-                                     .Property(
-                                         L"SelectedIcon", [](C& Icon) { return Icon.SelectedIcon(); },
-                                         [](C& Icon, FXStandardIconType Value) { Icon.SetSelectedIcon(Value); })
-                                     .Property(
-                                         L"PenWidth", [](C& Icon) { return Icon.PenWidth(); },
-                                         [](C& Icon, int Value) { Icon.SetPenWidth(Value); }));
+                                     .Property(L"SelectedIcon", &C::SelectedIcon, &C::SetSelectedIcon)
+                                     .Property(L"PenWidth", &C::PenWidth, &C::SetPenWidth));
     return Info;
 }
 

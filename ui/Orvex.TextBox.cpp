@@ -69,12 +69,10 @@ const TClassInfo& FXCustomTextBox::StaticClassInfo() {
     using C = FXCustomTextBox;
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(L"CustomColors", &C::CustomColors, [](C& Box, FXColorSets* Value) { Box.SetCustomColors(Value); })
-            .Property(
-                L"TabStop", [](C& Box) { return Box.TabStop(); }, [](C& Box, bool Value) { Box.SetTabStop(Value); })
+            .Property(L"CustomColors", &C::CustomColors, &C::SetCustomColors)
+            .Property(L"TabStop", &C::TabStop, &C::SetTabStop)
             .Default(false)
-            .Property(
-                L"HitTest", [](C& Box) { return Box.HitTest(); }, [](C& Box, bool Value) { Box.SetHitTest(Value); })
+            .Property(L"HitTest", &C::HitTest, &C::SetHitTest)
             .Default(true)
             .SetProperty(
                 L"FocusFlags", EnumTypeInfo(Orvex::Types::FXFocusFlag{}),
@@ -89,35 +87,20 @@ const TClassInfo& FXTextBox::StaticClassInfo() {
     // Text, AutoSize, Elipsis and InnerMargin have no default: they are always written.
     static const TClassInfo Info(
         TClassInfoBuilder<C>()
-            .Property(
-                L"Text", [](C& Box) { return Box.Text(); },
-                [](C& Box, const std::wstring& Value) { Box.SetText(Value); })
-            .Property(
-                L"UseAccentAsForeground", [](C& Box) { return Box.UseAccentAsForeground(); },
-                [](C& Box, bool Value) { Box.SetUseAccentAsForeground(Value); })
+            .Property(L"Text", &C::Text, &C::SetText)
+            .Property(L"UseAccentAsForeground", &C::UseAccentAsForeground, &C::SetUseAccentAsForeground)
             .Default(false)
-            .Property(
-                L"LayoutHorizontal", [](C& Box) { return Box.LayoutHorizontal(); },
-                [](C& Box, TLayout Value) { Box.SetLayoutHorizontal(Value); })
+            .Property(L"LayoutHorizontal", &C::LayoutHorizontal, &C::SetLayoutHorizontal)
             .Default(TLayout::Beginning)
-            .Property(
-                L"LayoutVertical", [](C& Box) { return Box.LayoutVertical(); },
-                [](C& Box, TLayout Value) { Box.SetLayoutVertical(Value); })
+            .Property(L"LayoutVertical", &C::LayoutVertical, &C::SetLayoutVertical)
             .Default(TLayout::Center)
-            .Property(
-                L"AutoSize", [](C& Box) { return Box.AutoSize(); }, [](C& Box, bool Value) { Box.SetAutoSize(Value); })
-            .Property(
-                L"WordWrap", [](C& Box) { return Box.WordWrap(); }, [](C& Box, bool Value) { Box.SetWordWrap(Value); })
+            .Property(L"AutoSize", &C::AutoSize, &C::SetAutoSize)
+            .Property(L"WordWrap", &C::WordWrap, &C::SetWordWrap)
             .Default(false)
-            .Property(
-                L"ShowAccelChar", [](C& Box) { return Box.ShowAccelChar(); },
-                [](C& Box, bool Value) { Box.SetShowAccelChar(Value); })
+            .Property(L"ShowAccelChar", &C::ShowAccelChar, &C::SetShowAccelChar)
             .Default(false)
-            .Property(
-                L"Elipsis", [](C& Box) { return Box.Elipsis(); }, [](C& Box, bool Value) { Box.SetElipsis(Value); })
-            .Property(
-                L"InnerMargin", [](C& Box) { return Box.InnerMargin(); },
-                [](C& Box, int Value) { Box.SetInnerMargin(Value); }));
+            .Property(L"Elipsis", &C::Elipsis, &C::SetElipsis)
+            .Property(L"InnerMargin", &C::InnerMargin, &C::SetInnerMargin));
     return Info;
 }
 

@@ -39,20 +39,13 @@ SIZE TextExtent(HDC DC, const std::wstring& Text, int Width) {
 
 const TClassInfo& FXCustomTooltip::StaticClassInfo() {
     using C = FXCustomTooltip;
-    static const TClassInfo Info(
-        TClassInfoBuilder<C>()
-            .Property(
-                L"ShowShadow", [](C& T) { return T.ShowShadow(); }, [](C& T, bool Value) { T.SetShowShadow(Value); })
-            .Default(true)
-            .Property(
-                L"BorderThickness", [](C& T) { return T.BorderThickness(); },
-                [](C& T, uint8_t Value) { T.SetBorderThickness(Value); })
-            .Default(2)
-            .Property(
-                L"BorderColor", [](C& T) { return T.BorderColor(); },
-                [](C& T, TColor Value) { T.SetBorderColor(Value); })
-            .Property(
-                L"BackColor", [](C& T) { return T.BackColor(); }, [](C& T, TColor Value) { T.SetBackColor(Value); }));
+    static const TClassInfo Info(TClassInfoBuilder<C>()
+                                     .Property(L"ShowShadow", &C::ShowShadow, &C::SetShowShadow)
+                                     .Default(true)
+                                     .Property(L"BorderThickness", &C::BorderThickness, &C::SetBorderThickness)
+                                     .Default(2)
+                                     .Property(L"BorderColor", &C::BorderColor, &C::SetBorderColor)
+                                     .Property(L"BackColor", &C::BackColor, &C::SetBackColor));
     return Info;
 }
 

@@ -3,16 +3,17 @@
 
     make_icon.py OUT.ico
 
-The icon holds 16, 20, 24, 32, 40, 48 and 64 pixel images as 32-bit bitmaps and a 256 pixel image as PNG, all
-drawn from the same shapes with 4x4 supersampling, so every size is sharp without hand-made pixels.
+The icon holds 16, 20, 24, 32, 40, 48, 64 and 256 pixel images, all drawn from the same shapes with 4x4
+supersampling, so every size is sharp without hand-made pixels. Every image is stored as a 32-bit RGBA PNG (the
+system loads PNG images of any size in an icon since Windows Vista): the whole icon costs the executable about 6 KB,
+a seventh of what uncompressed bitmaps did.
 """
 import math
 import struct
 import sys
 import zlib
 
-SIZES_BMP = (16, 20, 24, 32, 40, 48, 64)
-SIZE_PNG = 256
+SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 SAMPLES = 4
 
 PEBBLE_TOP = (0x6F, 0xB6, 0xF2)     # light blue
@@ -62,43 +63,63 @@ def render(size):
     return rows
 
 
-def bmp_image(size):
-    rows = render(size)
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = bytearray()
-    for row in reversed(rows):  # bottom-up
-        for r, g, b, a in row:
-            pixels += bytes((b, g, r, a))
-    mask_stride = ((size + 31) // 32) * 4
-    mask = bytearray()
-    for row in reversed(rows):
-        bits = bytearray(mask_stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a == 0:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bits
-    return header + bytes(pixels) + bytes(mask)
+def filter_row(kind, row, prior, bpp):
+    """One PNG row filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth) applied to a row of bytes."""
+    out = bytearray(len(row))
+    for i, value in enumerate(row):
+        a = row[i - bpp] if i >= bpp else 0
+        b = prior[i]
+        c = prior[i - bpp] if i >= bpp else 0
+        if kind == 0:
+            predictor = 0
+        elif kind == 1:
+            predictor = a
+        elif kind == 2:
+            predictor = b
+        elif kind == 3:
+            predictor = (a + b) // 2
+        else:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+        out[i] = (value - predictor) & 0xFF
+    return bytes(out)
+
+
+def encode(rows, bpp, choose):
+    """zlib data of the filtered rows: each row with the filter of the smallest residuals (choose None), or one
+    filter for every row."""
+    prior = bytes(len(rows[0]))
+    raw = bytearray()
+    for row in rows:
+        if choose is None:
+            candidates = [(kind, filter_row(kind, row, prior, bpp)) for kind in range(5)]
+            kind, data = min(candidates, key=lambda kd: sum(v if v < 128 else 256 - v for v in kd[1]))
+        else:
+            kind, data = choose, filter_row(choose, row, prior, bpp)
+        raw.append(kind)
+        raw += data
+        prior = row
+    return zlib.compress(bytes(raw), 9)
 
 
 def png_image(size):
-    rows = render(size)
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for pixel in row:
-            raw += bytes(pixel)
+    # Fully transparent pixels are written as transparent black, so they compress to almost nothing.
+    rows = [b''.join(bytes(pixel) for pixel in row) for row in render(size)]
+    data = min((encode(rows, 4, choose) for choose in (None, 0, 1, 2, 4)), key=len)
 
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    def chunk(kind, payload):
+        return (struct.pack('>I', len(payload)) + kind + payload +
+                struct.pack('>I', zlib.crc32(kind + payload) & 0xFFFFFFFF))
 
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)) +
-            chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+            chunk(b'IDAT', data) + chunk(b'IEND', b''))
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    images = [(size, bmp_image(size)) for size in SIZES_BMP] + [(SIZE_PNG, png_image(SIZE_PNG))]
+    images = [(size, png_image(size)) for size in SIZES]
     out = bytearray(struct.pack('<HHH', 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for size, data in images:

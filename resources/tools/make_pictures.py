@@ -3,9 +3,11 @@
 
     make_pictures.py COVER.png LOGO.png
 
-COVER.png (343 x 615, opaque) is the side picture: a calm blue gradient with soft pebbles drifting in it and a small
-cairn of smooth stones, its top stone the program's pebble with the removal mark. LOGO.png (75 x 75, with alpha) is
-that pebble alone, as in the program's icon, with a soft shadow so that it stands on light and dark pages alike.
+COVER.png (343 x 615, opaque) is the side picture: a calm blue sky, lighter towards the top, over still water with a
+small cairn of smooth stones, its top stone the program's pebble with the removal mark. The sky's colour depends on
+the row alone, so its rows filter to nothing and the picture costs the executable little. LOGO.png (75 x 75, with
+alpha) is that pebble alone, as in the program's icon, with a soft shadow so that it stands on light and dark pages
+alike.
 
 Every shape is described by a signed distance (negative inside, in pixels). Hard edges are supersampled 4x4 where a
 pixel straddles the edge; soft edges fade over their feather width. The files are written with the best of several
@@ -65,13 +67,6 @@ class Pebble:
     def box(self):
         r = max(self.rx, self.ry_top, self.ry_bottom)
         return self.cx - r, self.cy - r, self.cx + r, self.cy + r
-
-    def height(self):
-        """Where a point lies from the top (0) to the bottom (1) of the pebble, along its own vertical axis."""
-        def at(x, y):
-            _, v = self.local(x, y)
-            return (v + self.ry_top) / (self.ry_top + self.ry_bottom)
-        return at
 
 
 class Bar:
@@ -212,20 +207,14 @@ def cover():
     w, h = COVER_SIZE
 
     def sky(x, y):
-        # A diagonal gradient, lighter at the top left, with a faint glow where the light comes from.
-        t = (0.85 * y / h + 0.15 * x / w)
+        # A vertical gradient with a faint glow along the top, where the light comes from. Row by row only: a colour
+        # that varies across a row as well (a diagonal, a round glow, soft shapes) costs tens of kilobytes.
+        t = y / h
         base = mix(SKY_TOP, SKY_BOTTOM, smoothstep(t) * 0.55 + t * 0.45)
-        glow = math.exp(-((x - 0.22 * w) ** 2 + (y - 0.12 * h) ** 2) / (2 * (0.38 * w) ** 2))
-        return mix(base, WHITE, 0.18 * glow)
+        glow = math.exp(-((y - 0.05 * h) ** 2) / (2 * (0.30 * h) ** 2))
+        return mix(base, WHITE, 0.14 * glow)
 
     canvas = Canvas(w, h, sky)
-
-    # Large soft pebbles drifting in the background, a quiet echo of the stones below.
-    for cx, cy, rx, ry, tilt, opacity in ((0.86, 0.20, 0.42, 0.28, -18, 0.12), (0.08, 0.42, 0.36, 0.22, 14, 0.10),
-                                          (0.80, 0.58, 0.30, 0.19, -8, 0.08), (0.30, 0.05, 0.26, 0.16, 6, 0.09),
-                                          (0.42, 0.27, 0.12, 0.075, -12, 0.12), (0.66, 0.40, 0.07, 0.045, 10, 0.13)):
-        shape = Pebble(cx * w, cy * h, rx * w, ry * w, ry * w * 0.9, tilt)
-        canvas.paint(Layer(shape, WHITE, opacity, feather=0.10 * w))
 
     # Ripples of still water where the cairn stands.
     ground_y = 0.885 * h
@@ -239,8 +228,10 @@ def cover():
     for cx, cy, rx, ry_top, ry_bottom, tilt in stones:
         shape = Pebble(cx * w, cy * h, rx * w, ry_top * h, ry_bottom * h, tilt)
         canvas.paint(Layer(shape, SHADOW, 0.30, feather=0.07 * w, offset=(0.0, 0.012 * h)))
-        at = shape.height()
-        canvas.paint(Layer(shape, lambda x, y, at=at: mix(STONE_LIGHT, STONE_DARK, min(max(at(x, y), 0.0), 1.0) ** 1.4)))
+        # Lit from above: the shading follows the picture's rows, not the stone's tilt.
+        top, depth = cy * h - ry_top * h, (ry_top + ry_bottom) * h
+        canvas.paint(Layer(shape, lambda x, y, top=top, depth=depth: mix(STONE_LIGHT, STONE_DARK,
+                                                                         min(max((y - top) / depth, 0.0), 1.0) ** 1.4)))
         sheen = Pebble(cx * w - 0.05 * rx * w, cy * h - 0.45 * ry_top * h, rx * w * 0.62, ry_top * h * 0.28,
                        ry_top * h * 0.28, tilt)
         canvas.paint(Layer(sheen, WHITE, 0.55, feather=0.03 * w))

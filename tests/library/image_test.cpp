@@ -507,3 +507,55 @@ TEST(ImageResources, MissingOrDamagedPicturesLeaveTheControlEmptyWithoutThrowing
         EXPECT_EQ(PaintedRect(Image), NothingPainted);
     }
 }
+
+// A decoded picture is kept drawn at the size it is shown: after every change of size, draw mode, mirroring,
+// inflation or the picture itself it paints what the same pixels painted from a bitmap paint.
+TEST(ImageShownSize, ADecodedPictureFollowsEveryChangeAsABitmapDoes) {
+    TBitmap Quadrants(20, 20, TPixelFormat::pf24bit);
+    {
+        auto Source = MakeImage(20, 20);
+        SetQuadrantPicture(*Source);
+        Quadrants.Assign(Source->Picture()->Graphic());
+    }
+    auto Decoded = MakeImage(40, 30);
+    ASSERT_TRUE(LoadPictureFromData(*Decoded->Picture(), PngBytes(Quadrants).data(), PngBytes(Quadrants).size()));
+    auto Plain = MakeImage(40, 30);
+    SetQuadrantPicture(*Plain);
+
+    const std::vector<std::pair<const char*, std::function<void(TavImage&)>>> Changes = {
+        {"as made", [](TavImage&) {}},
+        {"resized", [](TavImage& I) { I.SetBounds(0, 0, 70, 45); }},
+        {"stretched", [](TavImage& I) { I.SetDrawMode(TDrawMode::Stretch); }},
+        {"mirrored", [](TavImage& I) { I.SetFlipX(true); }},
+        {"inflated", [](TavImage& I) { I.SetInflationValue(-6); }},
+        {"half opaque", [](TavImage& I) { I.SetOpacity(128); }},
+    };
+    for (const auto& [Name, Change] : Changes) {
+        SCOPED_TRACE(Name);
+        Change(*Decoded);
+        Change(*Plain);
+        const auto Got = PaintOnBitmap(*Decoded), Want = PaintOnBitmap(*Plain);
+        // The same place (GDI+ under Wine leaves the outermost row and column of a picture drawn on a device
+        // context out), and the same colours wherever the bitmap painted.
+        // Only the control's own area counts: its parent clips what a mode puts outside.
+        const TRect Control{Origin, Origin, Origin + Decoded->Width(), Origin + Decoded->Height()};
+        TRect GotInk = InkBounds(*Got, White), WantInk = InkBounds(*Want, White);
+        ::IntersectRect(&GotInk, &GotInk, &Control);
+        ::IntersectRect(&WantInk, &WantInk, &Control);
+        ExpectSameRectWithin1(GotInk, WantInk);
+        int Differences = 0;
+        for (int Y = 0; Y < Decoded->Height(); ++Y)
+            for (int X = 0; X < Decoded->Width(); ++X) {
+                const TColor G = ColorAt(*Got, Origin + X, Origin + Y), W = ColorAt(*Want, Origin + X, Origin + Y);
+                if (W != White && !NearColor(G, W, 3) && Differences++ < 3)
+                    ADD_FAILURE() << "pixel " << X << "," << Y << ": " << std::hex << G << " instead of " << W;
+            }
+    }
+
+    // Another picture replaces the one shown.
+    const auto BluePicture = SolidBitmap(8, 8, Blue);
+    const std::vector<uint8_t> Bytes = PngBytes(*BluePicture);
+    ASSERT_TRUE(LoadPictureFromData(*Decoded->Picture(), Bytes.data(), Bytes.size()));
+    Decoded->SetOpacity(255);
+    EXPECT_EQ(PaintedAt(*Decoded, 35, 22), Blue);
+}

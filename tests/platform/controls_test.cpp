@@ -424,6 +424,55 @@ TEST_F(ControlsTest, WindowsAreMadeOnDemandUnderTheParentsWindow) {
     EXPECT_THROW(Host->SetParent(Child), EInvalidOperation);  // inside its own child
 }
 
+TEST_F(ControlsTest, AHiddenChildGetsItsWindowOnlyWhenShownOrAskedForInItsPlaceInTheOrder) {
+    auto Host = std::make_unique<THost>(nullptr);
+    // In Controls order, bottom first: a hidden page with a child of its own, a visible pane, another hidden one.
+    auto* Page = new TPane(nullptr, Colors::clRed, Bounds(0, 0, 100, 100));
+    Page->SetVisible(false);
+    Page->SetParent(Host.get());
+    auto* Inner = new TPane(nullptr, Colors::clBlue, Bounds(10, 10, 20, 20));
+    Inner->SetParent(Page);
+    auto* Shown = new TPane(nullptr, Colors::clLime, Bounds(50, 50, 100, 100));
+    Shown->SetParent(Host.get());
+    auto* Asked = new TPane(nullptr, Colors::clYellow, Bounds(120, 20, 30, 30));
+    Asked->SetVisible(false);
+    Asked->SetParent(Host.get());
+
+    Host->HandleNeeded();
+    EXPECT_TRUE(Shown->HandleAllocated());
+    EXPECT_FALSE(Page->HandleAllocated());
+    EXPECT_FALSE(Inner->HandleAllocated());
+    EXPECT_FALSE(Asked->HandleAllocated());
+    EXPECT_EQ(GetWindow(Host->Handle(), GW_CHILD), Shown->Handle());
+
+    // Shown, the page gets its window with its children's, below the pane that lies above it in Controls.
+    Page->Show();
+    ASSERT_TRUE(Page->HandleAllocated());
+    ASSERT_TRUE(Inner->HandleAllocated());
+    EXPECT_EQ(GetParent(Inner->Handle()), Page->Handle());
+    EXPECT_TRUE(IsWindowVisible(Page->Handle()));
+    EXPECT_EQ(GetWindow(Shown->Handle(), GW_HWNDNEXT), Page->Handle());
+    RECT R;
+    GetWindowRect(Inner->Handle(), &R);
+    MapWindowPoints(HWND_DESKTOP, Page->Handle(), reinterpret_cast<POINT*>(&R), 2);
+    EXPECT_TRUE(SameRect(R, Bounds(10, 10, 20, 20))) << Describe(R);
+
+    // Asked for, a hidden control's window is made at once and stays hidden, on top as Controls has it.
+    HWND AskedWnd = Asked->Handle();
+    ASSERT_NE(AskedWnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(AskedWnd));
+    EXPECT_EQ(GetWindow(Host->Handle(), GW_CHILD), AskedWnd);
+
+    // A window made again (recreated) leaves out the children that are hidden by then.
+    Page->Hide();
+    Host->RecreateWnd();
+    EXPECT_TRUE(Shown->HandleAllocated());
+    EXPECT_FALSE(Page->HandleAllocated());
+    Page->Show();
+    EXPECT_TRUE(Page->HandleAllocated());
+    EXPECT_TRUE(Inner->HandleAllocated());
+}
+
 // --- Painting ------------------------------------------------------------------------------------------------------
 
 TEST_F(ControlsTest, WindowlessChildrenArePaintedByTheirParentInZOrder) {

@@ -353,6 +353,36 @@ TEST_F(FormsTest, ScreenCenterPlacesTheFormInTheMiddleOfTheWorkArea) {
     EXPECT_EQ(Window.left, Form->Left());
 }
 
+TEST_F(FormsTest, AFormThatShowsHasPaintedEveryWindowInItByTheTimeShowReturns) {
+    // Counts its paints, and whether any part of its window was still waiting to be painted afterwards.
+    struct TCountingPanel : TPanel {
+        using TPanel::TPanel;
+        void WndProc(Platform::Controls::TMessage& Message) override {
+            if (Message.Msg == WM_PAINT && !Message.WParam)
+                ++Paints;
+            TPanel::WndProc(Message);
+        }
+        int Paints = 0;
+    };
+    auto Form = NewForm();
+    // Layered, as the framework's forms are: the system paints none of its windows by itself while showing it.
+    Form->SetAlphaBlend(true);
+    auto* Outer = new TCountingPanel(Form.get());
+    Outer->SetParent(Form.get());
+    Outer->SetAlign(TAlign::alClient);
+    auto* Inner = new TCountingPanel(Form.get());
+    Inner->SetParent(Outer);
+    Inner->SetBounds(10, 10, 100, 50);
+
+    Form->Show();
+    // Nothing is pumped in between: queued, the paints would wait for every timer and call of another thread.
+    for (TCountingPanel* Panel : {Outer, Inner}) {
+        EXPECT_GE(Panel->Paints, 1);
+        EXPECT_FALSE(GetUpdateRect(Panel->Handle(), nullptr, FALSE));
+    }
+    EXPECT_FALSE(GetUpdateRect(Form->Handle(), nullptr, FALSE));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 class CustomTitleBarTest : public FormsTest {

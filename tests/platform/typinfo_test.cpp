@@ -5,6 +5,7 @@
 #include "Platform.TypInfo.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -293,6 +294,63 @@ TEST(TypInfoRegistry, ValuesConvertWhereTheMeaningIsPlain) {
     SetOrdProp(&thing, L"Small", 255);
     EXPECT_EQ(thing.Small, 255);
     EXPECT_EQ(thing.Count, 4);
+}
+
+// Numbers in text are read in the program's one fixed notation, whatever the user's locale: ordinary values exactly
+// (the double nearest the decimal), extreme ones within an ulp, anything else refused with the value kept.
+TEST(TypInfoRegistry, NumbersFromTextAreExactOrRefused) {
+    const struct {
+        const wchar_t* Text;
+        double Expected;
+    } Exact[] = {
+        {L"1.25", 1.25},
+        {L" \t-0.5 ", -0.5},
+        {L"+3", 3.0},
+        {L"3.", 3.0},
+        {L".5", 0.5},
+        {L"0.1", 0.1},
+        {L"2.5E-3", 2.5e-3},
+        {L"1e3", 1000.0},
+        {L"000123.4500", 123.45},
+        {L"0.333333333333333", 0.333333333333333},  // as FloatToText writes a third
+        {L"123456789012345", 123456789012345.0},
+        {L"9007199254740993", 9007199254740992.0},  // 2^53 + 1: the nearest double, ties to even
+    };
+    for (const auto& Case : Exact) {
+        TThing thing;
+        SetPropValue(&thing, L"Ratio", Case.Text);
+        EXPECT_EQ(thing.Ratio, Case.Expected) << Case.Text;
+    }
+    {
+        TThing thing;
+        thing.Ratio = 1.0;
+        SetPropValue(&thing, L"Ratio", L"-0");
+        EXPECT_TRUE(thing.Ratio == 0.0 && std::signbit(thing.Ratio));
+    }
+
+    const struct {
+        const wchar_t* Text;
+        double Expected;
+    } Near[] = {
+        {L"1.7976931348623157e308", 1.7976931348623157e308},
+        {L"1e-300", 1e-300},
+        {L"6.02214076e23", 6.02214076e23},
+        {L"123456789012345678901234567890", 1.2345678901234568e29},  // digits past the 19th only scale
+        {L"0.000000000000000000000000012345", 1.2345e-26},
+    };
+    for (const auto& Case : Near) {
+        TThing thing;
+        SetPropValue(&thing, L"Ratio", Case.Text);
+        EXPECT_DOUBLE_EQ(thing.Ratio, Case.Expected) << Case.Text;
+    }
+
+    for (const wchar_t* Bad : {L"", L"-", L".", L"e5", L"1e", L"1e+", L"1.5.2", L"--1", L"1e5.5", L"1,5", L"0x10",
+                               L"inf", L"nan", L"1 2", L"1e400", L"-1e400", L"1e-400", L"4.9e-324", L"1e99999999999"}) {
+        TThing thing;
+        thing.Ratio = 7.0;
+        EXPECT_THROW(SetPropValue(&thing, L"Ratio", Bad), EPropertyConvertError) << Bad;
+        EXPECT_EQ(thing.Ratio, 7.0);
+    }
 }
 
 TEST(TypInfoRegistry, TypedAccessRefusesOtherKindsAndForeignInstances) {

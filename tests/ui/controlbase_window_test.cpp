@@ -272,6 +272,27 @@ TEST_F(ControlBaseWindow, ControlsThatAreNotShowingPaintWhenTheyShowOrTheirPictu
     EXPECT_EQ(WindowPixel(Child->Handle(), 20, 20), clRed);
 }
 
+// A hidden control gives its picture back; shown again at another size, it paints all of its new area.
+TEST_F(ControlBaseWindow, AControlHiddenAndResizedPaintsItsNewSizeWhenShownAgain) {
+    TWinContainer* Page = Add<TWinContainer>(clBlue, 10, 10, 150, 100, false);
+    TWinProbe* Child = Add<TWinProbe>(clRed, 5, 5, 30, 20, true, Page);
+    Child->Mark = TRect{0, 0, 5, 5};
+    Child->Redraw();
+    Pump();
+    EXPECT_EQ(WindowPixel(Child->Handle(), 2, 2), clLime);
+
+    Page->SetVisible(false);
+    Child->SetBounds(5, 5, 120, 80);
+    Child->Mark = TRect{110, 70, 120, 80};
+    Child->Redraw();
+    Page->SetVisible(true);
+    Pump();
+    EXPECT_EQ(WindowPixel(Child->Handle(), 115, 75), clLime);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 2, 2), clBlue);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 60, 40), clBlue);
+    EXPECT_EQ(Child->PresentedPixel(115, 75), clLime);
+}
+
 // --- Update routines ------------------------------------------------------------------------------------------
 
 TEST_F(ControlBaseWindow, UpdateRoutinesAreInertWhileTheControlIsRead) {

@@ -31,10 +31,13 @@ using Platform::Controls::TAlign;
 using Platform::Forms::Application;
 using Platform::Forms::TForm;
 using Platform::Forms::TFormBorderStyle;
+using Platform::Graphics::clBlue;
+using Platform::Graphics::clLime;
 using Platform::Graphics::clRed;
 using Platform::Graphics::MakeColor;
 using Platform::Graphics::TBitmap;
 using TestSupport::ColorAt;
+using TestSupport::WindowPixel;
 
 namespace {
 
@@ -52,6 +55,21 @@ protected:
     void PaintBuffer() override {
         SetColor(clRed);
         PaintBackground(false);
+        FXWindowsControl::PaintBuffer();
+    }
+};
+
+// A transparent block that shows what lies behind it, with a blue mark in its top-left 4 x 4 pixels.
+class TSeeThrough : public FXWindowsControl {
+public:
+    explicit TSeeThrough(TComponent* AOwner) : FXWindowsControl(AOwner) {}
+    ~TSeeThrough() override { DestroyHandle(); }
+
+protected:
+    void PaintBuffer() override {
+        PaintBackground(false);
+        Buffer().Brush().SetColor(clBlue);
+        Buffer().FillRect(TRect{0, 0, 4, 4});
         FXWindowsControl::PaintBuffer();
     }
 };
@@ -160,6 +178,53 @@ TEST_F(ContainerWindow, KeepSolidHidesWhatLiesBehindEvenWhenTransparent) {
     EXPECT_EQ(ColorAt(*Picture(Layout), 50, 40), clRed);
     Layout->SetKeepSolid(true);
     EXPECT_EQ(ColorAt(*Picture(Layout), 50, 40), ThemeManager().SystemColor.BackGround());
+}
+
+// An opaque layout keeps no bitmap, only its colour: its window, its copies and the background of its transparent
+// children all show that colour, at any size and opacity; a layout that somebody paints on keeps its picture.
+TEST_F(ContainerWindow, AnOpaqueLayoutIsItsColourWhereverItsPictureIsUsed) {
+    Add<TBlock>(0, 0, 300, 200);
+    FXLayout* Layout = Add<FXLayout>(10, 10, 120, 80);
+    auto* Child = Add<TSeeThrough>(20, 20, 30, 30, Layout);
+    Pump();
+    const TColor Back = ThemeManager().SystemColor.BackGround();
+    EXPECT_EQ(WindowPixel(Layout->Handle(), 100, 70), Back);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 20, 20), Back);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 1, 1), clBlue);
+    EXPECT_EQ(ColorAt(*Picture(Layout), 110, 5), Back);
+    EXPECT_EQ(ColorAt(*Picture(Layout), 25, 25), Back);  // the child drawn at its place
+    EXPECT_EQ(ColorAt(*Picture(Layout), 21, 21), clBlue);
+
+    // Grown, and the content colour: all of it follows.
+    Layout->SetBounds(10, 10, 200, 150);
+    Layout->SetBackgroundColor(Orvex::Types::FXBackgroundColor::Content);
+    Pump();
+    const TColor Interior = ThemeManager().SystemColor.BackGroundInterior();
+    EXPECT_EQ(WindowPixel(Layout->Handle(), 190, 140), Interior);
+    EXPECT_EQ(WindowPixel(Child->Handle(), 20, 20), Interior);
+    EXPECT_EQ(ColorAt(*Picture(Layout), 190, 140), Interior);
+
+    // Half opaque over the red block: the copy blends the colour half over what it is drawn on.
+    Layout->SetOpacity(50);
+    TBitmap Over(200, 150);
+    Over.Canvas().Brush().SetColor(clRed);
+    Over.Canvas().FillRect(TRect{0, 0, 200, 150});
+    Layout->DrawTo(Over.Canvas(), Layout->AbsoluteRect());
+    const TColor Blend = ColorAt(Over, 190, 140);
+    EXPECT_NEAR(GetRValue(Blend), (255 + GetRValue(Interior)) / 2, 2);
+    EXPECT_NEAR(GetGValue(Blend), GetGValue(Interior) / 2, 2);
+    Layout->SetOpacity(100);
+
+    // Painted on: the layout's picture holds what its handler drew.
+    Layout->SetOnPaintBuffer([Layout](TObject*) {
+        Layout->Buffer().Brush().SetColor(clLime);
+        Layout->Buffer().FillRect(TRect{150, 100, 160, 110});
+    });
+    Layout->Redraw();
+    Pump();
+    EXPECT_EQ(ColorAt(*Picture(Layout), 155, 105), clLime);
+    EXPECT_EQ(WindowPixel(Layout->Handle(), 155, 105), clLime);
+    EXPECT_EQ(ColorAt(*Picture(Layout), 190, 140), Interior);
 }
 
 TEST_F(ContainerWindow, ChildrenAreAlignedInsideTheFillMargins) {
