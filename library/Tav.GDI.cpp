@@ -2,11 +2,12 @@
 
 #include <gdiplus.h>
 #include <objidl.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "Platform.ComStreams.h"
 
 namespace Tav::GDI {
 
@@ -35,7 +36,7 @@ bool DecodeStraightAlpha(const TPngImage& Png, TBitmap& Bitmap) {
     if (Bytes.empty() || Bytes.size() > UINT_MAX)
         return false;
     GdiPlusSession::Ensure();
-    TStreamOwner Owner{::SHCreateMemStream(Bytes.data(), UINT(Bytes.size()))};
+    TStreamOwner Owner{Platform::ComStreams::CreateMemoryStream(Bytes.data(), Bytes.size())};
     if (!Owner.Stream)
         return false;
     Gdiplus::Bitmap Source(Owner.Stream, FALSE);
@@ -231,8 +232,8 @@ void CopyRectOpacity(TCanvas& Canvas,
     HDC Source = SourceCanvas.Handle();
     ::GdiFlush();
     const BLENDFUNCTION Blend{AC_SRC_OVER, 0, Opacity, 0};
-    ::AlphaBlend(Dest, DestRect.left, DestRect.top, RectWidth(DestRect), RectHeight(DestRect), Source, SourceRect.left,
-                 SourceRect.top, RectWidth(SourceRect), RectHeight(SourceRect), Blend);
+    ::GdiAlphaBlend(Dest, DestRect.left, DestRect.top, RectWidth(DestRect), RectHeight(DestRect), Source,
+                    SourceRect.left, SourceRect.top, RectWidth(SourceRect), RectHeight(SourceRect), Blend);
     Canvas.Changed();
 }
 

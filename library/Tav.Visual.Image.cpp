@@ -509,8 +509,8 @@ void TavImage::DrawPicture(TCanvas& Target, uint8_t Alpha, bool AlsoCache) {
             if (!On)
                 continue;
             On->Changing();
-            ::AlphaBlend(On->Handle(), FShownArea.left, FShownArea.top, W, H, FShown->Canvas().Handle(), 0, 0, W, H,
-                         Blend);
+            ::GdiAlphaBlend(On->Handle(), FShownArea.left, FShownArea.top, W, H, FShown->Canvas().Handle(), 0, 0, W, H,
+                            Blend);
             On->Changed();
         }
         return;

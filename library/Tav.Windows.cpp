@@ -23,11 +23,17 @@ namespace {
 
 using Platform::Handles::UniqueHandle;
 using Platform::Handles::UniqueSnapshot;
+using Platform::SystemFunctions::TLateFunction;
 using Platform::SysUtils::GetEnvironmentVariableText;
 using Platform::SysUtils::LowerCaseAscii;
 using Platform::SysUtils::StringReplaceAll;
 using Platform::SysUtils::StringReplaceFirst;
 using Tav::Registry::TWinRegistry;
+
+// shell32 is loaded by the first restart or icon query, not at start: the wizard's start needs none of it.
+const TLateFunction<decltype(&::ShellExecuteW)> LateShellExecuteW{L"shell32.dll", "ShellExecuteW"};
+const TLateFunction<decltype(&::ExtractAssociatedIconW)> LateExtractAssociatedIconW{L"shell32.dll",
+                                                                                    "ExtractAssociatedIconW"};
 
 const wchar_t ShellPrefix[] = L"shell:";
 
@@ -336,13 +342,26 @@ void ShellRun(const std::wstring& FileName,
               const std::wstring& Parameters,
               bool AsAdmin,
               const std::wstring& Directory) {
-    ::ShellExecuteW(nullptr, AsAdmin ? L"runas" : L"open", FileName.c_str(),
-                    Parameters.empty() ? nullptr : Parameters.c_str(), Directory.empty() ? nullptr : Directory.c_str(),
-                    ShowWindow ? SW_SHOWNORMAL : SW_HIDE);
+    const auto Execute = LateShellExecuteW.Get();
+    if (Execute == nullptr)
+        return;
+    Execute(nullptr, AsAdmin ? L"runas" : L"open", FileName.c_str(), Parameters.empty() ? nullptr : Parameters.c_str(),
+            Directory.empty() ? nullptr : Directory.c_str(), ShowWindow ? SW_SHOWNORMAL : SW_HIDE);
 }
 
 bool IsAdministrator() {
-    return ::IsUserAnAdmin() != FALSE;
+    // Membership of the administrators group in the token the program runs with: under user account control a
+    // filtered token holds the group for denying only, so this is true only when the program runs elevated.
+    SID_IDENTIFIER_AUTHORITY Authority = SECURITY_NT_AUTHORITY;
+    PSID Administrators = nullptr;
+    if (!::AllocateAndInitializeSid(&Authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                    0, &Administrators))
+        return false;
+    BOOL Member = FALSE;
+    if (!::CheckTokenMembership(nullptr, Administrators, &Member))
+        Member = FALSE;
+    ::FreeSid(Administrators);
+    return Member != FALSE;
 }
 
 std::wstring SystemFolder() {
@@ -374,7 +393,8 @@ HICON TProcess::GetIcon() const {
     std::vector<wchar_t> path(std::max<size_t>(FileName.size(), MAX_PATH) + 1, L'\0');
     std::copy(FileName.begin(), FileName.end(), path.begin());
     WORD index = 0;
-    return ::ExtractAssociatedIconW(::GetModuleHandleW(nullptr), path.data(), &index);
+    const auto Extract = LateExtractAssociatedIconW.Get();
+    return Extract ? Extract(::GetModuleHandleW(nullptr), path.data(), &index) : nullptr;
 }
 
 std::vector<TProcess> GetAllProcesses() {

@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <optional>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "Platform.Forms.h"
 #include "Platform.IOUtils.h"
 #include "Platform.SysUtils.h"
+#include "Platform.SystemFunctions.h"
 #include "Tav.Registry.h"
 #include "Tav.Windows.h"
 
@@ -26,6 +28,7 @@ namespace {
 using Platform::Handles::UniqueFile;
 using Platform::Handles::UniqueGdiObject;
 using Platform::Handles::UniqueIcon;
+using Platform::SystemFunctions::TLateFunction;
 using Platform::SysUtils::DirectoryExists;
 using Platform::SysUtils::EInOutError;
 using Platform::SysUtils::Exception;
@@ -38,6 +41,14 @@ using Platform::SysUtils::IncludeTrailingPathDelimiter;
 using Platform::SysUtils::TryStrToInt;
 using Tav::Registry::TWinRegistry;
 using Tav::Windows::ExpandPath;
+
+// shell32 functions, loaded when a caller first needs one rather than at start.
+const TLateFunction<decltype(&::ExtractAssociatedIconW)> LateExtractAssociatedIconW{L"shell32.dll",
+                                                                                    "ExtractAssociatedIconW"};
+const TLateFunction<decltype(&::GetCurrentProcessExplicitAppUserModelID)> LateGetAppUserModelID{
+    L"shell32.dll", "GetCurrentProcessExplicitAppUserModelID"};
+const TLateFunction<decltype(&::SetCurrentProcessExplicitAppUserModelID)> LateSetAppUserModelID{
+    L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID"};
 
 const wchar_t UserIdentityKeys[] = L"HKEY_CURRENT_USER\\Software\\Classes\\AppUserModelId\\";
 const wchar_t MachineIdentityKeys[] = L"HKEY_LOCAL_MACHINE\\Software\\Classes\\AppUserModelId\\";
@@ -109,6 +120,19 @@ public:
     TPropVariant(const TPropVariant&) = delete;
     TPropVariant& operator=(const TPropVariant&) = delete;
     PROPVARIANT& Value() { return FValue; }
+    // A copy of Text as a wide string value, in task memory, which PropVariantClear frees. (The system's inline
+    // helper for this copies through shlwapi, a library the program does not otherwise need.)
+    HRESULT SetText(const std::wstring& Text) {
+        ::PropVariantClear(&FValue);
+        const size_t Bytes = (Text.size() + 1) * sizeof(wchar_t);
+        auto* Copy = static_cast<wchar_t*>(::CoTaskMemAlloc(Bytes));
+        if (Copy == nullptr)
+            return E_OUTOFMEMORY;
+        std::memcpy(Copy, Text.c_str(), Bytes);
+        FValue.vt = VT_LPWSTR;
+        FValue.pwszVal = Copy;
+        return S_OK;
+    }
 
 private:
     PROPVARIANT FValue;
@@ -259,7 +283,8 @@ UniqueIcon TAppRegistration::GetAppIcon() {
     std::vector<wchar_t> path(std::max<size_t>(executable.size() + 1, 32768), L'\0');
     std::copy(executable.begin(), executable.end(), path.begin());
     WORD index = 0;
-    return UniqueIcon(::ExtractAssociatedIconW(::GetModuleHandleW(nullptr), path.data(), &index));
+    const auto Extract = LateExtractAssociatedIconW.Get();
+    return UniqueIcon(Extract ? Extract(::GetModuleHandleW(nullptr), path.data(), &index) : nullptr);
 }
 
 std::wstring TAppRegistration::GetAppName() {
@@ -364,8 +389,8 @@ bool TAppRegistration::WriteShortcut(const std::wstring& LinkPath,
     if (FAILED(link->QueryInterface(IID_IPropertyStore, store.Put())))
         return false;
     TPropVariant identity;
-    if (FAILED(::InitPropVariantFromString(Identity.c_str(), &identity.Value())) ||
-        FAILED(store->SetValue(PKEY_AppUserModel_ID, identity.Value())) || FAILED(store->Commit()))
+    if (FAILED(identity.SetText(Identity)) || FAILED(store->SetValue(PKEY_AppUserModel_ID, identity.Value())) ||
+        FAILED(store->Commit()))
         return false;
 
     TComPtr<IPersistFile> file;
@@ -462,7 +487,8 @@ UniqueIcon TCurrentAppRegistration::GetAppIcon() {
 std::wstring TCurrentAppRegistration::GetAppUserModelID() {
     PWSTR identity = nullptr;
     std::wstring result;
-    if (SUCCEEDED(::GetCurrentProcessExplicitAppUserModelID(&identity)) && identity != nullptr)
+    const auto Get = LateGetAppUserModelID.Get();
+    if (Get != nullptr && SUCCEEDED(Get(&identity)) && identity != nullptr)
         result = identity;
     ::CoTaskMemFree(identity);
     if (result.empty())
@@ -475,7 +501,8 @@ std::wstring TCurrentAppRegistration::GetAppExecutable() {
 }
 
 void TCurrentAppRegistration::SetAppUserModelID(const std::wstring& Value) {
-    ::SetCurrentProcessExplicitAppUserModelID(Value.c_str());
+    if (const auto Set = LateSetAppUserModelID.Get())
+        Set(Value.c_str());
 }
 
 void TCurrentAppRegistration::SetAppExecutable(const std::wstring&) {}

@@ -103,7 +103,7 @@ private:
 
 BOOL Blend(HDC Dest, const TRect& R, HDC Source, int Width, int Height, uint8_t Opacity, bool PerPixel) {
     BLENDFUNCTION Fn{AC_SRC_OVER, 0, Opacity, BYTE(PerPixel ? AC_SRC_ALPHA : 0)};
-    return ::AlphaBlend(Dest, R.left, R.top, RectWidth(R), RectHeight(R), Source, 0, 0, Width, Height, Fn);
+    return ::GdiAlphaBlend(Dest, R.left, R.top, RectWidth(R), RectHeight(R), Source, 0, 0, Width, Height, Fn);
 }
 
 }  // namespace

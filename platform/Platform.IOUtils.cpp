@@ -12,12 +12,28 @@
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
+#include "Platform.SystemFunctions.h"
 
 namespace Platform::IOUtils {
 
 namespace {
 
 using Platform::Handles::UniqueFile;
+using Platform::SystemFunctions::TLateFunction;
+
+// shell32 is loaded by the first question for a folder, not at start.
+const TLateFunction<decltype(&::SHGetKnownFolderPath)> LateSHGetKnownFolderPath{L"shell32.dll", "SHGetKnownFolderPath"};
+
+// The path of a known folder, as the system reports it without checking that it exists; empty when it does not say.
+std::wstring KnownFolderPath(REFKNOWNFOLDERID Id) {
+    const auto Query = LateSHGetKnownFolderPath.Get();
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (Query != nullptr && SUCCEEDED(Query(Id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        result = path;
+    ::CoTaskMemFree(path);
+    return result;
+}
 
 // Attributes cleared when a delete fails for access: read-only is what refuses it, hidden and system go
 // with it since the entry is meant to go anyway (and are put back when it stays).
@@ -592,10 +608,7 @@ void AddProfileFolders(std::vector<TFolderGate::TProtectedFolder>& folders) {
         }
     }
     if (root.empty()) {
-        PWSTR path = nullptr;
-        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_UserProfiles, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-            root = path;
-        ::CoTaskMemFree(path);
+        root = KnownFolderPath(FOLDERID_UserProfiles);
     }
     if (root.empty())
         return;
@@ -785,12 +798,8 @@ TFolderGate::TFolderGate() {
     AddKnownFolders(FFolders);
     // The per-user programs root, where every per-user application has its folder; not every system
     // reports it among its known folders.
-    {
-        PWSTR local = nullptr;
-        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &local)) && local)
-            AddProtected(FFolders, Join(local, L"Programs"), false);
-        ::CoTaskMemFree(local);
-    }
+    if (const std::wstring local = KnownFolderPath(FOLDERID_LocalAppData); !local.empty())
+        AddProtected(FFolders, Join(local, L"Programs"), false);
     AddProfileFolders(FFolders);
     for (size_t i = 0; i < FFolders.size(); ++i)
         AddIdentities(i);

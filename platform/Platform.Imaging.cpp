@@ -1,7 +1,6 @@
 #include "Platform.Imaging.h"
 
 #include <objidl.h>
-#include <shlwapi.h>
 
 // After objidl.h, which declares what GDI+ needs.
 #include <gdiplus.h>
@@ -13,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "Platform.ComStreams.h"
 
 namespace Platform::Imaging {
 
@@ -367,7 +368,7 @@ struct TGdiPlusImage::TImpl {
             return Image;
         Image = nullptr;
         Stream = nullptr;
-        TComPtr<IStream> Source(::SHCreateMemStream(Bytes.data(), UINT(Bytes.size())));
+        TComPtr<IStream> Source(Platform::ComStreams::CreateMemoryStream(Bytes.data(), Bytes.size()));
         if (!Source)
             throw EInvalidGraphicOperation(L"Out of memory");
         Gdiplus::Bitmap* Fresh = Gdiplus::Bitmap::FromStream(Source.get());
@@ -463,7 +464,7 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
     auto Impl = std::make_unique<TImpl>();
     Impl->Generation = GdiPlusSession::Generation();
     Impl->Bytes = std::move(Bytes);
-    TComPtr<IStream> Stream(::SHCreateMemStream(Impl->Bytes.data(), UINT(Impl->Bytes.size())));
+    TComPtr<IStream> Stream(Platform::ComStreams::CreateMemoryStream(Impl->Bytes.data(), Impl->Bytes.size()));
     if (!Stream)
         throw EInvalidGraphic(L"The " + ClassName() + L" data cannot be read: out of memory");
     Gdiplus::Bitmap* Image = Gdiplus::Bitmap::FromStream(Stream.get());
@@ -621,7 +622,7 @@ void TGdiPlusImage::EncodeFrom(const TBitmap& Source) {
     // The wrapper reads the bitmap's rows in place (top-down, so the stride is positive).
     Gdiplus::Bitmap Wrapper(Source.Width(), Source.Height(), Source.BytesPerScanLine(), Format,
                             static_cast<BYTE*>(const_cast<void*>(Source.ScanLine(0))));
-    TComPtr<IStream> Output(::SHCreateMemStream(nullptr, 0));
+    TComPtr<IStream> Output(Platform::ComStreams::CreateMemoryStream(nullptr, 0));
     if (!Output)
         throw EInvalidGraphicOperation(L"Out of memory");
     Gdiplus::EncoderParameters Parameters{};

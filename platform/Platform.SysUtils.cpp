@@ -1,7 +1,5 @@
 #include "Platform.SysUtils.h"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -16,14 +14,7 @@ std::optional<std::vector<std::wstring>>& ParamsOverride() {
 
 const std::vector<std::wstring>& SystemParams() {
     static const std::vector<std::wstring> params = [] {
-        std::vector<std::wstring> result;
-        int count = 0;
-        LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-        if (argv) {
-            for (int i = 0; i < count; ++i)
-                result.emplace_back(argv[i]);
-            ::LocalFree(argv);
-        }
+        std::vector<std::wstring> result = SplitCommandLine(::GetCommandLineW());
         // Element 0 is the program's real path, whatever the command line wrote.
         const std::wstring module = GetModuleName();
         if (result.empty())
@@ -33,6 +24,10 @@ const std::vector<std::wstring>& SystemParams() {
         return result;
     }();
     return params;
+}
+
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
 }
 
 const std::vector<std::wstring>& Params() {
@@ -118,6 +113,70 @@ void RaiseLastOSError() {
 void RaiseLastOSError(DWORD errorCode) {
     throw EOSError(L"System Error.  Code: " + std::to_wstring(errorCode) + L".\r\n" + SysErrorMessage(errorCode),
                    errorCode);
+}
+
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {
+    std::vector<std::wstring> result;
+    if (line.empty())
+        return result;
+    size_t i = 0;
+    const size_t n = line.size();
+    // The program's name: no escapes, so that a folder ending in a backslash reads as it stands.
+    if (line[0] == L'"') {
+        const size_t close = line.find(L'"', 1);
+        result.emplace_back(line.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+        i = close == std::wstring_view::npos ? n : close + 1;
+    } else {
+        while (i < n && !IsBlank(line[i]))
+            ++i;
+        result.emplace_back(line.substr(0, i));
+    }
+    while (true) {
+        while (i < n && IsBlank(line[i]))
+            ++i;
+        if (i >= n)
+            break;
+        std::wstring argument;
+        size_t backslashes = 0;  // directly before the current character
+        // 0: outside quotes; 1: inside; 2: a quote closed the quoted part, unless the next one makes it a literal.
+        int quotes = 0;
+        while (i < n && !(quotes == 0 && IsBlank(line[i]))) {
+            const wchar_t c = line[i];
+            if (c == L'\\') {
+                argument += c;
+                ++backslashes;
+                ++i;
+                continue;
+            }
+            if (c != L'"') {
+                argument += c;
+                backslashes = 0;
+                ++i;
+                continue;
+            }
+            // Half the backslashes stay; an odd one out makes this quote a literal.
+            argument.resize(argument.size() - (backslashes + 1) / 2);
+            if (backslashes % 2 == 1)
+                argument += L'"';
+            else
+                ++quotes;
+            backslashes = 0;
+            ++i;
+            // A run of quotes: every third in a row, counting the ones that opened and closed the quoted part, is
+            // a literal quote, after which the run stands outside quotes.
+            while (i < n && line[i] == L'"') {
+                if (++quotes == 3) {
+                    argument += L'"';
+                    quotes = 0;
+                }
+                ++i;
+            }
+            if (quotes == 2)
+                quotes = 0;
+        }
+        result.push_back(std::move(argument));
+    }
+    return result;
 }
 
 int ParamCount() {

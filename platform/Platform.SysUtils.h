@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform::SysUtils {
@@ -55,6 +56,13 @@ std::wstring SysErrorMessage(DWORD errorCode);
 // Out-of-range indexes give "".
 int ParamCount();
 std::wstring ParamStr(int index);
+// A command line split into arguments by the rules of the system's own splitting (which every program's start-up
+// code follows), element 0 being the program as the line names it: blanks (spaces, tabs) outside quotes separate
+// arguments; quotes group and are dropped; 2n backslashes before a quote give n and the quote groups, 2n+1 give n
+// and a literal quote; other backslashes stay; inside quotes a doubled quote gives a literal one and ends the
+// quoted part. The program's name ends at its closing quote, or at the first blank, with no escapes. An empty
+// line gives nothing.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
 // Replaces the arguments seen by ParamCount/ParamStr (element 0 is the program path); nullopt
 // restores the real command line. For tests of code that reads options.
 void OverrideParams(std::optional<std::vector<std::wstring>> params);

@@ -29,6 +29,25 @@ void ResolveOrdinal(F& Target, HMODULE Module, WORD Number) {
     Resolve(Target, Module, MAKEINTRESOURCEA(Number));
 }
 
+// The DLLs that LateProcAddress loaded, each once, kept until the process ends: a bound function may be called
+// from anywhere up to then, static destructors included.
+struct TLateLibrary {
+    std::wstring Name;
+    HMODULE Module;  // null when it could not be loaded: not tried again
+};
+std::mutex GLateLock;
+
+HMODULE LateLibrary(const wchar_t* Name) {
+    static std::vector<TLateLibrary>* Libraries = new std::vector<TLateLibrary>();  // never destroyed, see above
+    std::lock_guard<std::mutex> Guard(GLateLock);
+    for (const TLateLibrary& L : *Libraries)
+        if (::lstrcmpiW(L.Name.c_str(), Name) == 0)
+            return L.Module;
+    HMODULE Module = LoadSystemLibrary(Name).release();
+    Libraries->push_back({Name, Module});
+    return Module;
+}
+
 TSystemFunctions LoadTable(HMODULE (&Modules)[4]) {
     TSystemFunctions T;
 
@@ -98,6 +117,13 @@ UniqueModule LoadSystemLibrary(const std::wstring& Name) {
     const std::wstring Path = std::wstring(Folder.data(), Length) + L"\\" + Name;
     Module.reset(::LoadLibraryExW(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     return Module;
+}
+
+FARPROC LateProcAddress(const wchar_t* Library, const char* Name) {
+    if (Library == nullptr || Name == nullptr)
+        return nullptr;
+    const HMODULE Module = LateLibrary(Library);
+    return Module ? ::GetProcAddress(Module, Name) : nullptr;
 }
 
 void InitializeSystemFunctions() {

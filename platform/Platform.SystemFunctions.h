@@ -8,6 +8,7 @@
 
 #include <uxtheme.h>  // MARGINS; needs windows.h first
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,39 @@ namespace Platform::SystemFunctions {
 // anyone could plant a library of the same name. Name is a bare file name; empty for anything else or when the
 // library cannot be loaded.
 Platform::Handles::UniqueModule LoadSystemLibrary(const std::wstring& Name);
+
+// The address of Name in the system DLL Library (a bare file name), loading the DLL on the first call for it. A DLL
+// loaded here stays loaded until the process ends. Null when the DLL or the function is missing.
+FARPROC LateProcAddress(const wchar_t* Library, const char* Name);
+
+// A function of a system DLL that only some runs of the program call (a screen reader's query, a restart, a
+// shortcut's removal): bound on its first use, so that its DLL is not loaded at start and costs neither start
+// time nor memory in the runs that never call it. F is the function's pointer type, best taken from its own
+// declaration (decltype(&::ShellExecuteW)), which imports nothing. Declared at namespace scope it is constant-
+// initialised; Get is safe from any thread. A missing function gives null: every caller takes its fallback then.
+template <class F>
+class TLateFunction {
+public:
+    constexpr TLateFunction(const wchar_t* Library, const char* Name) noexcept : FLibrary(Library), FName(Name) {}
+    TLateFunction(const TLateFunction&) = delete;
+    TLateFunction& operator=(const TLateFunction&) = delete;
+
+    F Get() const noexcept {
+        if (!FBound.load(std::memory_order_acquire)) {
+            // Two threads may both look it up: they find the same address.
+            FProc.store(LateProcAddress(FLibrary, FName), std::memory_order_relaxed);
+            FBound.store(true, std::memory_order_release);
+        }
+        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(FProc.load(std::memory_order_relaxed)));
+    }
+    explicit operator bool() const noexcept { return Get() != nullptr; }
+
+private:
+    const wchar_t* FLibrary;
+    const char* FName;
+    mutable std::atomic<FARPROC> FProc{nullptr};
+    mutable std::atomic<bool> FBound{false};
+};
 
 // The true version of the running system: what ntdll reports, whatever the program's manifest claims (kernel32's
 // version functions answer the claim). All zero when the system does not tell.

@@ -16,6 +16,7 @@
 #include "Platform.ControlTypes.h"
 #include "Platform.HintWindow.h"
 #include "Platform.Panel.h"
+#include "Platform.SystemFunctions.h"
 #include "Platform.TypInfo.h"
 #include "Platform.WinControl.h"
 
@@ -41,11 +42,26 @@ using Platform::Controls::TWinControl;
 
 namespace {
 
+using Platform::SystemFunctions::TLateFunction;
+
+// oleacc and oleaut32 are loaded when a client first asks for an object, not at start: most runs never meet one.
+// The texts handed out must be BSTRs of oleaut32, which the client frees.
+const TLateFunction<decltype(&::CreateStdAccessibleObject)> LateCreateStdAccessibleObject{L"oleacc.dll",
+                                                                                          "CreateStdAccessibleObject"};
+const TLateFunction<decltype(&::LresultFromObject)> LateLresultFromObject{L"oleacc.dll", "LresultFromObject"};
+const TLateFunction<decltype(&::SysAllocStringLen)> LateSysAllocStringLen{L"oleaut32.dll", "SysAllocStringLen"};
+
+// What VariantInit does, without importing oleaut32 for it: an empty variant, whatever the memory held.
+void EmptyVariant(VARIANT* Value) {
+    Value->vt = VT_EMPTY;
+}
+
 // A text for the client, or S_FALSE with no text when there is none (what clients expect of a missing name).
 HRESULT ReturnText(const std::wstring& Text, BSTR* Result) {
     if (Text.empty())
         return S_FALSE;
-    *Result = ::SysAllocStringLen(Text.data(), UINT(Text.size()));
+    const auto Allocate = LateSysAllocStringLen.Get();
+    *Result = Allocate ? Allocate(Text.data(), UINT(Text.size())) : nullptr;
     return *Result ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -202,7 +218,7 @@ public:
             return E_POINTER;
         ULONG Done = 0;
         for (; Done < Count && FNext < FIds.size(); ++Done, ++FNext) {
-            ::VariantInit(&Items[Done]);
+            EmptyVariant(&Items[Done]);
             Items[Done].vt = VT_I4;
             Items[Done].lVal = FIds[FNext];
         }
@@ -237,7 +253,8 @@ private:
 // The system's object for a window (its frame, whose child is the window's client area), or null.
 IDispatch* WindowObject(HWND Window) {
     void* Object = nullptr;
-    if (FAILED(::CreateStdAccessibleObject(Window, OBJID_WINDOW, __uuidof(IDispatch), &Object)))
+    const auto Create = LateCreateStdAccessibleObject.Get();
+    if (Create == nullptr || FAILED(Create(Window, OBJID_WINDOW, __uuidof(IDispatch), &Object)))
         return nullptr;
     return static_cast<IDispatch*>(Object);
 }
@@ -384,7 +401,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT Child, VARIANT* Role) override {
         if (!Role)
             return E_POINTER;
-        ::VariantInit(Role);
+        EmptyVariant(Role);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
@@ -402,7 +419,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT Child, VARIANT* State) override {
         if (!State)
             return E_POINTER;
-        ::VariantInit(State);
+        EmptyVariant(State);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             const TTarget Target = TargetOf(Control, Child);
             if (Target.Window)
@@ -434,7 +451,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* Focus) override {
         if (!Focus)
             return E_POINTER;
-        ::VariantInit(Focus);
+        EmptyVariant(Focus);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             // An item that says it has the focus (the highlighted entry of a menu, which keeps the keyboard
             // without being the focus window) comes first; then the window itself; then the child window that
@@ -459,7 +476,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* Selection) override {
         if (!Selection)
             return E_POINTER;
-        ::VariantInit(Selection);
+        EmptyVariant(Selection);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             // The items that say they are selected: none is S_FALSE, one its id, several an enumerator of ids.
             std::vector<LONG> Ids;
@@ -561,7 +578,7 @@ public:
     HRESULT STDMETHODCALLTYPE accNavigate(long Direction, VARIANT Start, VARIANT* End) override {
         if (!End)
             return E_POINTER;
-        ::VariantInit(End);
+        EmptyVariant(End);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             const TTarget From = TargetOf(Control, Start);
             if (!From.Valid())
@@ -599,7 +616,7 @@ public:
     HRESULT STDMETHODCALLTYPE accHitTest(long X, long Y, VARIANT* Child) override {
         if (!Child)
             return E_POINTER;
-        ::VariantInit(Child);
+        EmptyVariant(Child);
         return Guarded([&](TAnswers& Control) -> HRESULT {
             RECT Bounds{};
             if (!::GetClientRect(FWindow, &Bounds))
@@ -664,7 +681,7 @@ private:
 
     static VARIANT Self() {
         VARIANT Result;
-        ::VariantInit(&Result);
+        EmptyVariant(&Result);
         Result.vt = VT_I4;
         Result.lVal = CHILDID_SELF;
         return Result;
@@ -818,13 +835,17 @@ bool HandleAccessibilityMessage(TWinControl& Control, TMessage& Message) {
         // The object id arrives in the low 32 bits; on 64-bit it may or may not be sign-extended.
         if (LONG(DWORD(Message.LParam)) != OBJID_CLIENT || !Control.HandleAllocated())
             return false;
+        // Without oleacc the system's default answer is all a client can get.
+        const auto ToResult = LateLresultFromObject.Get();
+        if (ToResult == nullptr)
+            return false;
         EnsureComOnThisThread();
         IAccessible* Object = CreateAccessibleObject(Control.Handle());
         if (!Object) {
             Message.Result = LRESULT(E_OUTOFMEMORY);
             return true;
         }
-        Message.Result = ::LresultFromObject(__uuidof(IAccessible), Message.WParam, Object);
+        Message.Result = ToResult(__uuidof(IAccessible), Message.WParam, Object);
         Object->Release();
         return true;
     }

@@ -10,6 +10,8 @@
 #include "Orvex.Graphics.h"
 #include "Orvex.ThemeManager.h"
 #include "Platform.Graphics.h"
+#include "Platform.Handles.h"
+#include "Platform.SystemFunctions.h"
 #include "Platform.TypInfo.h"
 
 namespace Orvex::Progress {
@@ -24,6 +26,7 @@ using Platform::Graphics::MakeColor;
 using Platform::Graphics::RectHeight;
 using Platform::Graphics::RectWidth;
 using Platform::Graphics::TCanvas;
+using Platform::SystemFunctions::TLateFunction;
 using Platform::Threads::TThread;
 using Platform::Threads::TThreadPriority;
 using Platform::TypInfo::TClassInfo;
@@ -51,17 +54,31 @@ void FillRounded(Platform::Graphics::TCanvas& Canvas, const TRect& R, TColor Col
     GdiRoundRect(Canvas, TRoundRect(R, std::min(W, H)), Brush.get(), nullptr);
 }
 
+// The system's timer functions, from winmm only on systems without a precise timer of their own.
+const TLateFunction<decltype(&::timeBeginPeriod)> LateTimeBeginPeriod{L"winmm.dll", "timeBeginPeriod"};
+const TLateFunction<decltype(&::timeEndPeriod)> LateTimeEndPeriod{L"winmm.dll", "timeEndPeriod"};
+
+// Windows 10 1803 and later; older systems refuse the flag and make no timer.
+constexpr DWORD HighResolutionTimerFlag = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+
 // Keeps a thread's steps on a fixed cadence: each wait ends at the next step boundary counted from the start, so
-// the time a step itself takes (its paint runs on the main thread) does not stretch the animation. While it lives
-// the system timer runs at 1 ms, as a wait of 10 ms would otherwise last up to a whole default tick (about 16 ms).
+// the time a step itself takes (its paint runs on the main thread) does not stretch the animation. A wait of
+// 10 ms would otherwise last up to a whole default tick (about 16 ms): the clock waits on a high-resolution timer
+// of its own where the system has one, which leaves the system's tick alone, and raises the system timer to 1 ms
+// while it lives where not.
 class TStepClock {
 public:
     explicit TStepClock(DWORD StepMs) : FStep(std::chrono::milliseconds(StepMs)), FNext(Clock::now() + FStep) {
-        FRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+        FTimer.reset(::CreateWaitableTimerExW(nullptr, nullptr, HighResolutionTimerFlag, TIMER_ALL_ACCESS));
+        if (!FTimer) {
+            const auto Raise = LateTimeBeginPeriod.Get();
+            FRaised = Raise != nullptr && Raise(1) == TIMERR_NOERROR;
+        }
     }
     ~TStepClock() {
         if (FRaised)
-            ::timeEndPeriod(1);
+            if (const auto Lower = LateTimeEndPeriod.Get())
+                Lower(1);
     }
     TStepClock(const TStepClock&) = delete;
     TStepClock& operator=(const TStepClock&) = delete;
@@ -77,10 +94,28 @@ public:
         return Left > 0 ? DWORD(Left) : 0;
     }
 
+    // Waits on Thread for the next step; false when Thread was asked to terminate. On the precise timer a request
+    // to terminate is seen when the step's wait ends, at most one step later.
+    bool WaitNext(TThread& Thread) {
+        const DWORD Wait = NextWait();
+        if (!FTimer || Wait == 0)
+            return Thread.SleepUnlessTerminated(Wait);
+        if (Thread.Terminated())
+            return false;
+        LARGE_INTEGER Due;
+        Due.QuadPart = -LONGLONG(Wait) * 10000;  // relative, in units of 100 ns
+        if (!::SetWaitableTimer(FTimer.get(), &Due, 0, nullptr, nullptr, FALSE))
+            return Thread.SleepUnlessTerminated(Wait);
+        // Bounded, should the timer never fire.
+        ::WaitForSingleObject(FTimer.get(), Wait * 2 + 16);
+        return !Thread.Terminated();
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
     Clock::duration FStep;
     Clock::time_point FNext;
+    Platform::Handles::UniqueHandle FTimer;
     bool FRaised = false;
 };
 
@@ -106,7 +141,7 @@ protected:
             P.FValueAdd = float(ProgressGlideSteps - Pos) / ProgressGlideSteps * P.FValueAddMax.load();
             Repaint();
             P.FProgressPos = Pos + 1;
-            if (!SleepUnlessTerminated(Steps.NextWait()))
+            if (!Steps.WaitNext(*this))
                 return;
             const FXPercent Now = P.FValue.load();
             if (Now != FTarget) {
@@ -149,7 +184,7 @@ protected:
     void Execute() override {
         TStepClock Steps(StepMs);
         while (!Terminated()) {
-            if (!SleepUnlessTerminated(Steps.NextWait()))
+            if (!Steps.WaitNext(*this))
                 break;
             if (!FOwner->FThreadActive.load()) {
                 FOwner->FThreadFinishedEvent.SetEvent();

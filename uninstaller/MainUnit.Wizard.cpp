@@ -565,6 +565,10 @@ void TUninstaller::FocusPage() {
 }
 
 void TUninstaller::UninstallTickTimer(TObject*) {
+    // A tick's work runs on the main thread, where the slide's steps are applied too: while the uninstall page
+    // still slides in, the work would hold the page short of its place. The tick comes again.
+    if (PanelAnimate->Running())
+        return;
     if (UninstallStep == 0 && !FStartChecked) {
         // Nothing is touched before the whole uninstall may go ahead: the application has ended, no other
         // uninstall of this installation runs and the folders are the application's own.

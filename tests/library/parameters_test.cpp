@@ -111,6 +111,43 @@ TEST_F(Parameters, GetParametersLineSurvivesTheSystemsSplittingForARestart) {
     EXPECT_EQ(split, expected) << Platform::SysUtils::WideToUtf8(line);
 }
 
+// The program reads its own command line with these rules; a program it starts reads the line it wrote with the
+// system's: both must split alike, quirks included.
+TEST(SplitCommandLine, FollowsTheSystemsQuotingRules) {
+    using Platform::SysUtils::SplitCommandLine;
+    const std::pair<std::wstring, std::vector<std::wstring>> cases[] = {
+        {L"prog a b", {L"prog", L"a", L"b"}},
+        {L"prog  a\tb \t", {L"prog", L"a", L"b"}},
+        {L"prog\targ", {L"prog", L"arg"}},
+        {L"prog \"a b\" c", {L"prog", L"a b", L"c"}},
+        {L"prog a\\\\b a\\", {L"prog", L"a\\\\b", L"a\\"}},
+        {L"prog a\\\"b", {L"prog", L"a\"b"}},
+        {L"prog a\\\\\\\"b", {L"prog", L"a\\\"b"}},
+        {L"prog a\\\\\\\\\"b c\"", {L"prog", L"a\\\\b c"}},
+        {L"prog \"C:\\dir\\\\\" next", {L"prog", L"C:\\dir\\", L"next"}},
+        {L"prog \"\" \"\"", {L"prog", L"", L""}},
+        {L"prog \"a\"\"b\"", {L"prog", L"a\"b"}},
+        {L"prog \"a\"\" b\"", {L"prog", L"a\"", L"b"}},
+        {L"prog \"\"\"\"", {L"prog", L"\""}},
+        {L"prog a\"b c\"d", {L"prog", L"ab cd"}},
+        {L"prog \"open", {L"prog", L"open"}},
+        {L"\"C:\\Program Files\\app\\\" a", {L"C:\\Program Files\\app\\", L"a"}},
+        {L"\"a b\"c d", {L"a b", L"c", L"d"}},
+        {L"\"unclosed name", {L"unclosed name"}},
+        {L"prog", {L"prog"}},
+    };
+    for (const auto& [line, expected] : cases) {
+        const std::string shown = Platform::SysUtils::WideToUtf8(line);
+        EXPECT_EQ(SplitCommandLine(line), expected) << shown;
+        int count = 0;
+        LPWSTR* argv = ::CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(argv, nullptr) << shown;
+        EXPECT_EQ(std::vector<std::wstring>(argv, argv + count), expected) << "the system splits " << shown;
+        ::LocalFree(argv);
+    }
+    EXPECT_TRUE(SplitCommandLine(L"").empty());
+}
+
 TEST(SplitString, KeepsEmptyPiecesIncludingATrailingOne) {
     const std::tuple<std::wstring, wchar_t, std::vector<std::wstring>> cases[] = {
         {L"", L'\r', {}},

@@ -124,4 +124,53 @@ TEST(SystemFunctions, AfterItsEndTheNextUseLoadsTheTableAgainOnce) {
     EXPECT_TRUE(SUCCEEDED(SystemFunctions().DwmIsCompositionEnabled(&Enabled)));
 }
 
+// A late function binds the real export, from the system folder, only when it is first asked for; whatever is
+// missing gives null instead of failing, and a name with a path never reaches the loader.
+TEST(LateFunction, BindsOnFirstUseFromTheSystemFolderAndFailsSoftly) {
+    // The tests themselves never load this library.
+    ASSERT_EQ(GetModuleHandleW(L"cabinet.dll"), nullptr);
+    const Platform::SystemFunctions::TLateFunction<FARPROC> Create{L"cabinet.dll", "FDICreate"};
+    EXPECT_EQ(GetModuleHandleW(L"cabinet.dll"), nullptr) << "declaring it loads nothing";
+    ASSERT_NE(Create.Get(), nullptr);
+    const HMODULE Cabinet = GetModuleHandleW(L"cabinet.dll");
+    ASSERT_NE(Cabinet, nullptr);
+    EXPECT_EQ(Create.Get(), GetProcAddress(Cabinet, "FDICreate"));
+    EXPECT_EQ(ModuleFolder(reinterpret_cast<const void*>(Create.Get())), SystemFolder());
+
+    // Typed from the function's own declaration, the call goes through as a direct one would.
+    const Platform::SystemFunctions::TLateFunction<decltype(&::GetTickCount64)> Ticks{L"kernel32.dll",
+                                                                                      "GetTickCount64"};
+    ASSERT_TRUE(Ticks);
+    EXPECT_GE(Ticks.Get()(), GetTickCount64() - 1000);
+
+    const struct {
+        const wchar_t* Library;
+        const char* Name;
+    } Missing[] = {
+        {L"kernel32.dll", "NoSuchFunctionAnywhere"},
+        {L"no-such-library.dll", "Anything"},
+        {L"C:\\windows\\system32\\kernel32.dll", "GetTickCount64"},
+        {L"", "GetTickCount64"},
+    };
+    for (const auto& M : Missing) {
+        const Platform::SystemFunctions::TLateFunction<FARPROC> F{M.Library, M.Name};
+        EXPECT_EQ(F.Get(), nullptr) << M.Name;
+        EXPECT_FALSE(F) << "asked again, still null";
+    }
+}
+
+TEST(LateFunction, ThreadsAskingAtOnceAllGetTheSameAddress) {
+    static const Platform::SystemFunctions::TLateFunction<FARPROC> Shared{L"version.dll", "GetFileVersionInfoSizeW"};
+    constexpr int Threads = 8;
+    std::vector<FARPROC> Seen(Threads);
+    std::vector<std::thread> Workers;
+    for (int I = 0; I < Threads; ++I)
+        Workers.emplace_back([&Seen, I] { Seen[size_t(I)] = Shared.Get(); });
+    for (std::thread& W : Workers)
+        W.join();
+    ASSERT_NE(Seen[0], nullptr);
+    for (FARPROC P : Seen)
+        EXPECT_EQ(P, Seen[0]);
+}
+
 }  // namespace

@@ -371,6 +371,19 @@ TEST_F(WizardWindow, AnApplicationStartedAfterTheUninstallPageOpenedHoldsTheStep
     EXPECT_EQ(int(CurrentPage), int(Pages::Uninstall));
 }
 
+TEST_F(WizardWindow, ATickWhileTheUninstallPageSlidesInWaitsForTheSlide) {
+    Open();
+    Form->SwitchPage(Pages::Uninstall);
+    Form->UninstallTick->SetEnabled(false);
+    ASSERT_TRUE(Form->PanelAnimate->Running());
+    const std::wstring text = Form->FXTextBox2->Text();
+    Form->UninstallTickTimer(Form->UninstallTick);
+    EXPECT_EQ(UninstallStep, 0) << "no step while the page moves";
+    EXPECT_EQ(Form->FXTextBox2->Text(), text);
+    EXPECT_EQ(Form->Uninstall_Progress->Value(), 0);
+    ASSERT_TRUE(Settled());
+}
+
 class WizardDpi : public WizardWindow, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WizardDpi, EveryTextFitsItsPlace) {
