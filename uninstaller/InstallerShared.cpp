@@ -227,6 +227,11 @@ void HaltProgram(int ExitCode) {
     Platform::SysUtils::Halt(ExitCode);
 }
 
+void RouteFrameworkHalt(Orvex::ThemeManager::FXThemeManagerDialogs Dialogs) {
+    Dialogs.Halt = [](int ExitCode) { HaltProgram(ExitCode); };
+    Orvex::ThemeManager::SetThemeManagerDialogs(std::move(Dialogs));
+}
+
 void RestartApplication(const std::wstring& Prefix, bool AsAdmin) {
     const std::wstring prefix = Prefix.empty() ? Prefix : Prefix + L" ";
     const std::wstring parameters = prefix + L"-force " + Tav::SysUtils::GetParametersLine();

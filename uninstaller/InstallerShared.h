@@ -2,6 +2,7 @@
 // Routines the uninstaller shares with the matching installer: finding an existing installation,
 // reporting and ending with a message, restarting.
 
+#include "Orvex.ThemeManager.h"
 #include "Platform.SysUtils.h"
 #include "Platform.UITypes.h"
 #include "Tav.Registry.h"
@@ -94,6 +95,11 @@ void RunExitActions(int ExitCode, bool Restarting = false);
 
 // Ends the process through SystemCalls().Halt after the exit action; never returns.
 [[noreturn]] void HaltProgram(int ExitCode);
+
+// The framework's error report can end the program ("Halt"): it then ends through HaltProgram like every other end
+// of a run, so that a relocated program puts its file back or deletes it. Dialogs: the report's other windows
+// (tests replace them); an empty member takes the framework's own.
+void RouteFrameworkHalt(Orvex::ThemeManager::FXThemeManagerDialogs Dialogs = {});
 
 // Starts a new instance of the program with Prefix, "-force" and this instance's arguments (elevated when
 // AsAdmin), then ends this one after 500 ms with exit code 3 (elevated) or 4.

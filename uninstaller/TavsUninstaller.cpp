@@ -31,6 +31,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // Before the main block, the units start in the order they depend on each other: the framework (the theme
         // manager reading the system's appearance, the window system's dark mode), then the language.
         Orvex::Startup::InitializeFramework();
+        InstallerShared::RouteFrameworkHalt();
         MainUnit::InitializeLanguages();
         // The main block.
         Platform::Forms::Application().Initialize();

@@ -4,11 +4,13 @@
 #include "InstallerShared.h"
 #include "MainUnit.h"
 
+#include "Orvex.ThemeManager.h"
 #include "Platform.SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <windows.h>
 
 namespace {
@@ -188,6 +190,37 @@ TEST_F(SystemCallsTest, RunningFromTheInstallFolderMovesItsFileOutAndGoesOn) {
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_NE(started_[0].Parameters.find(L"&& del \"" + target + L"\""), std::wstring::npos)
         << WideToUtf8(started_[0].Parameters);
+}
+
+TEST_F(SystemCallsTest, HaltInTheErrorReportPutsARelocatedFileBack) {
+    MainUnit::FillAppInfo(ExtractFileDir(ParamStr(0)), true);
+    Arguments({L"-silent"});
+    EXPECT_EQ(ExitCodeOf([] { MainUnit::RelocateToTemp(); }), -1);
+    ASSERT_EQ(moved_.size(), 1u);
+
+    // The report's "Halt", confirmed.
+    Orvex::ThemeManager::FXThemeManagerDialogs dialogs;
+    dialogs.ShowReport = [](const Orvex::ThemeManager::FXExceptionReport&) { return 2; };
+    dialogs.Confirm = [](const std::wstring&, const std::wstring&, Platform::UITypes::TMsgDlgButtons) {
+        return Platform::UITypes::mrYes;
+    };
+    dialogs.ErrorBox = [](const std::wstring&) {};
+    InstallerShared::RouteFrameworkHalt(dialogs);
+    int haltedWith = -1;
+    InstallerShared::SystemCalls().Halt = [&haltedWith](int code) {
+        haltedWith = code;
+        throw Halted{code};
+    };
+    auto& manager = Orvex::ThemeManager::ThemeManager();
+    const bool savedHalt = manager.ExceptionDisplayHalt();
+    manager.SetExceptionDisplayHalt(true);
+    manager.ShowException(std::runtime_error("failed"));
+    manager.SetExceptionDisplayHalt(savedHalt);
+    Orvex::ThemeManager::SetThemeManagerDialogs({});
+
+    EXPECT_EQ(haltedWith, Orvex::ThemeManager::HaltExitCode);
+    ASSERT_EQ(moved_.size(), 2u) << "the file goes back before the program ends";
+    EXPECT_EQ(moved_[1].second, ParamStr(0));
 }
 
 TEST_F(SystemCallsTest, ATemporaryFolderInsideTheInstallFolderIsNotWhereItMoves) {
