@@ -313,12 +313,10 @@ void FXAnimationController::ExecuteAnimation() {
         while (FStepValue < FTotalStep) {
             if (Worker->Terminated() || !Worker->WaitWhilePaused())
                 return;
-            // The step's time on the main thread counts from here: writing the property waits for the main thread
-            // and may repaint (moving a page, say) as much as a step handler does.
-            const auto StepTime = std::chrono::steady_clock::now();
             DoStepValue();
             if (Worker->Terminated())
                 return;
+            const auto StepTime = std::chrono::steady_clock::now();
             RaiseStep();
             if (Worker->Terminated())
                 return;
