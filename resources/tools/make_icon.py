@@ -11,7 +11,8 @@ a seventh of what uncompressed bitmaps did.
 import math
 import struct
 import sys
-import zlib
+
+from png_writer import png
 
 SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 SAMPLES = 4
@@ -63,57 +64,9 @@ def render(size):
     return rows
 
 
-def filter_row(kind, row, prior, bpp):
-    """One PNG row filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth) applied to a row of bytes."""
-    out = bytearray(len(row))
-    for i, value in enumerate(row):
-        a = row[i - bpp] if i >= bpp else 0
-        b = prior[i]
-        c = prior[i - bpp] if i >= bpp else 0
-        if kind == 0:
-            predictor = 0
-        elif kind == 1:
-            predictor = a
-        elif kind == 2:
-            predictor = b
-        elif kind == 3:
-            predictor = (a + b) // 2
-        else:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-        out[i] = (value - predictor) & 0xFF
-    return bytes(out)
-
-
-def encode(rows, bpp, choose):
-    """zlib data of the filtered rows: each row with the filter of the smallest residuals (choose None), or one
-    filter for every row."""
-    prior = bytes(len(rows[0]))
-    raw = bytearray()
-    for row in rows:
-        if choose is None:
-            candidates = [(kind, filter_row(kind, row, prior, bpp)) for kind in range(5)]
-            kind, data = min(candidates, key=lambda kd: sum(v if v < 128 else 256 - v for v in kd[1]))
-        else:
-            kind, data = choose, filter_row(choose, row, prior, bpp)
-        raw.append(kind)
-        raw += data
-        prior = row
-    return zlib.compress(bytes(raw), 9)
-
-
 def png_image(size):
     # Fully transparent pixels are written as transparent black, so they compress to almost nothing.
-    rows = [b''.join(bytes(pixel) for pixel in row) for row in render(size)]
-    data = min((encode(rows, 4, choose) for choose in (None, 0, 1, 2, 4)), key=len)
-
-    def chunk(kind, payload):
-        return (struct.pack('>I', len(payload)) + kind + payload +
-                struct.pack('>I', zlib.crc32(kind + payload) & 0xFFFFFFFF))
-
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)) +
-            chunk(b'IDAT', data) + chunk(b'IEND', b''))
+    return png([b''.join(bytes(pixel) for pixel in row) for row in render(size)], 6)
 
 
 def main():

@@ -14,9 +14,9 @@ pixel straddles the edge; soft edges fade over their feather width. The files ar
 PNG row filters at zlib level 9, so the pictures cost the executable little.
 """
 import math
-import struct
 import sys
-import zlib
+
+from png_writer import png
 
 COVER_SIZE = (343, 615)
 LOGO_SIZE = (75, 75)
@@ -246,61 +246,6 @@ def logo():
     canvas = Canvas(w, h)
     brand_pebble(canvas, 0.5 * w, 0.47 * h, 0.86 * w, (0x10, 0x30, 0x60), 0.30)
     return canvas.rows(with_alpha=True), 6
-
-
-# ---------------------------------------------------------------------------------------------------------------------
-# PNG writing: every row filtered with the filter that leaves the smallest residuals, or one filter for all rows,
-# whichever compresses best.
-
-
-def filter_row(kind, row, prior, bpp):
-    out = bytearray(len(row))
-    for i, value in enumerate(row):
-        a = row[i - bpp] if i >= bpp else 0
-        b = prior[i]
-        c = prior[i - bpp] if i >= bpp else 0
-        if kind == 0:
-            predictor = 0
-        elif kind == 1:
-            predictor = a
-        elif kind == 2:
-            predictor = b
-        elif kind == 3:
-            predictor = (a + b) // 2
-        else:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-        out[i] = (value - predictor) & 0xFF
-    return bytes(out)
-
-
-def encode(rows, bpp, choose):
-    prior = bytes(len(rows[0]))
-    raw = bytearray()
-    for row in rows:
-        if choose is None:
-            candidates = [(kind, filter_row(kind, row, prior, bpp)) for kind in range(5)]
-            kind, data = min(candidates, key=lambda kd: sum(v if v < 128 else 256 - v for v in kd[1]))
-        else:
-            kind, data = choose, filter_row(choose, row, prior, bpp)
-        raw.append(kind)
-        raw += data
-        prior = row
-    return zlib.compress(bytes(raw), 9)
-
-
-def png(rows, colour_type):
-    bpp = 4 if colour_type == 6 else 3
-    height, width = len(rows), len(rows[0]) // bpp
-    data = min((encode(rows, bpp, choose) for choose in (None, 1, 2, 4)), key=len)
-
-    def chunk(kind, payload):
-        return (struct.pack('>I', len(payload)) + kind + payload +
-                struct.pack('>I', zlib.crc32(kind + payload) & 0xFFFFFFFF))
-
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, colour_type, 0, 0, 0)) +
-            chunk(b'IDAT', data) + chunk(b'IEND', b''))
 
 
 def main():
