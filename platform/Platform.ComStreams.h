@@ -1,6 +1,7 @@
 #pragma once
 // Streams in memory for the COM interfaces that read or write an IStream (GDI+ pictures): the program's own
-// bytes handed over without a file, through ole32, which every run has loaded already.
+// bytes handed over without a file: the shell's memory stream for bytes to read, bound when first needed, and
+// ole32's stream over global memory for a stream to write (and where the shell's cannot be had).
 
 #include <objidl.h>
 

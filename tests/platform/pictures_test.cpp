@@ -665,6 +665,7 @@ TEST(MalformedPictures, EveryCaseEndsAsExpected) {
         {L"plist_4x_rle8_16384.bin", ListRefused},
         {L"png_16384x16384_gray1.png", Refused},
         {L"jpeg_8192x8192.jpg", Refused},
+        {L"jpeg_damaged_reads_past_end.jpg", Refused},
         {L"ico_256png16_plus_16bmp.ico", Loads},
     };
     for (const TCase& Case : Cases) {
