@@ -11,6 +11,7 @@
 //   missed     due - painted, where positive;
 //   interval   the time between two painted frames (median, 95th percentile, longest).
 // Target: every 10 ms frame painted, none missed, at 1 ms of work per frame.
+#include "BenchOutput.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -29,34 +30,15 @@
 
 namespace {
 
+using BenchOutput::Fixed;
+using BenchOutput::Now;
+using BenchOutput::Print;
+
 using Orvex::ThemeManager::ThemeManager;
 using Platform::Forms::Application;
 using Showcase::TShowcaseForm;
 
 constexpr double FrameMs = 10;
-
-void Print(const std::wstring& Line) {
-    const std::string Text = Platform::SysUtils::WideToUtf8(Line) + "\n";
-    fwrite(Text.data(), 1, Text.size(), stdout);
-    fflush(stdout);
-}
-
-std::wstring Fixed(double Value, int Decimals) {
-    wchar_t Buffer[64];
-    swprintf(Buffer, 64, L"%.*f", Decimals, Value);
-    return Buffer;
-}
-
-double Now() {
-    static const double Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return double(F.QuadPart);
-    }();
-    LARGE_INTEGER C;
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) * 1000.0 / Frequency;
-}
 
 // The main thread's own work in a frame: busy, not asleep, as a computation would be.
 void Work(double Ms) {

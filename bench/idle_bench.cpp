@@ -14,6 +14,7 @@
 //                 the system reports them): a glide or sweep thread that did not end shows up here.
 // The target is no activity besides the theme manager's 100 ms poll of the dark-mode setting: about 10 wake-ups
 // a second, all of them that timer's ticks, and no thread of the framework left running.
+#include "BenchOutput.h"
 #include <windows.h>
 
 #include <winternl.h>
@@ -40,6 +41,10 @@
 
 namespace {
 
+using BenchOutput::Fixed;
+using BenchOutput::Now;
+using BenchOutput::Print;
+
 using Orvex::ThemeManager::ThemeManager;
 using Platform::Forms::Application;
 using Showcase::TShowcaseForm;
@@ -48,29 +53,6 @@ using Showcase::TShowcaseForm;
 constexpr wchar_t TimerWindowClass[] = L"TavPlatformTimerWindow";
 // The theme manager polls the dark-mode setting this often (ms).
 constexpr double PollInterval = 100;
-
-void Print(const std::wstring& Line) {
-    const std::string Text = Platform::SysUtils::WideToUtf8(Line) + "\n";
-    fwrite(Text.data(), 1, Text.size(), stdout);
-    fflush(stdout);
-}
-
-std::wstring Fixed(double Value, int Decimals) {
-    wchar_t Buffer[64];
-    swprintf(Buffer, 64, L"%.*f", Decimals, Value);
-    return Buffer;
-}
-
-double Now() {
-    static const double Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return double(F.QuadPart);
-    }();
-    LARGE_INTEGER C;
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) * 1000.0 / Frequency;
-}
 
 double Ms(const FILETIME& Time) {
     return double((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) / 10000.0;

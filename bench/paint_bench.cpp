@@ -15,6 +15,7 @@
 //                 and put on the window) against the system button's own state change (BM_SETSTATE, painted at
 //                 once), the mean over --frames frames.
 // Medians over the rounds are printed, with the ratio framework / system.
+#include "BenchOutput.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -33,6 +34,11 @@
 #include "Platform.SysUtils.h"
 
 namespace {
+
+using BenchOutput::Fixed;
+using BenchOutput::Median;
+using BenchOutput::Now;
+using BenchOutput::Print;
 
 using Orvex::Button::FXButton;
 using Orvex::Layouts::FXLayout;
@@ -53,37 +59,6 @@ constexpr int ItemWidth = 92;
 constexpr int ItemHeight = 32;
 constexpr int FormWidth = 20 + (LabelsPerRow + ButtonsPerRow) * (ItemWidth + 4);
 constexpr int FormHeight = 20 + Rows * (RowHeight + RowGap);
-
-void Print(const std::wstring& Line) {
-    const std::string Text = Platform::SysUtils::WideToUtf8(Line) + "\n";
-    fwrite(Text.data(), 1, Text.size(), stdout);
-    fflush(stdout);
-}
-
-std::wstring Fixed(double Value, int Decimals) {
-    wchar_t Buffer[64];
-    swprintf(Buffer, 64, L"%.*f", Decimals, Value);
-    return Buffer;
-}
-
-double Now() {
-    static const double Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return double(F.QuadPart);
-    }();
-    LARGE_INTEGER C;
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) * 1000.0 / Frequency;
-}
-
-double Median(std::vector<double> Values) {
-    if (Values.empty())
-        return 0;
-    std::sort(Values.begin(), Values.end());
-    const size_t Mid = Values.size() / 2;
-    return Values.size() % 2 ? Values[Mid] : (Values[Mid - 1] + Values[Mid]) / 2;
-}
 
 // Runs the message loop until no window of the thread waits for a paint, then waits for GDI to finish.
 void PaintEverything() {

@@ -43,6 +43,7 @@
 //              printed: the time between successive painted positions (median, longest) against the 10 ms steps.
 // The benchmark needs the display prefix of bench/run.sh (a private Xvfb, no window manager) and the stand-in
 // application next to it (for the installations it creates and removes).
+#include "BenchOutput.h"
 #include "PebblenoteInstallation.h"
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
@@ -66,6 +67,11 @@
 
 namespace {
 
+using BenchOutput::Fixed;
+using BenchOutput::Median;
+using BenchOutput::Now;
+using BenchOutput::Print;
+
 using Platform::Handles::UniqueHandle;
 using SlideAnalysis::TFrame;
 using SlideAnalysis::TPageArea;
@@ -77,37 +83,6 @@ constexpr COLORREF BareColour = RGB(0x2B, 0x57, 0x9A);  // what bare_window.exe 
 constexpr double StepMs = 10;                           // the animation engine's step: 100 steps a second
 constexpr double SlideSeconds = 0.5;
 using SlideAnalysis::SlideSteps;
-
-void Print(const std::wstring& Line) {
-    const std::string Text = Platform::SysUtils::WideToUtf8(Line) + "\n";
-    fwrite(Text.data(), 1, Text.size(), stdout);
-    fflush(stdout);
-}
-
-std::wstring Fixed(double Value, int Decimals) {
-    wchar_t Buffer[64];
-    swprintf(Buffer, 64, L"%.*f", Decimals, Value);
-    return Buffer;
-}
-
-double Now() {
-    static const double Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return double(F.QuadPart);
-    }();
-    LARGE_INTEGER C;
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) * 1000.0 / Frequency;
-}
-
-double Median(std::vector<double> Values) {
-    if (Values.empty())
-        return 0;
-    std::sort(Values.begin(), Values.end());
-    const size_t Mid = Values.size() / 2;
-    return Values.size() % 2 ? Values[Mid] : (Values[Mid - 1] + Values[Mid]) / 2;
-}
 
 std::wstring Verdict(bool Met) {
     return Met ? L"met" : L"NOT MET";

@@ -47,7 +47,7 @@ int Paeth(int A, int B, int C) {
 
 // What a PNG file is made of. Rows holds each row's packed samples, unfiltered; row Y is written with filter
 // Y % 5, so that every picture of three rows or more takes the sub, up, average and Paeth filters too.
-struct TPngSpec {
+struct TPngPicture {
     std::string Name;
     uint32_t Width = 0;
     uint8_t Depth = 8;
@@ -60,31 +60,31 @@ struct TPngSpec {
     int FirstFilter = -1;               // the filter byte of row 0, when not 0
 };
 
-std::vector<uint8_t> Encode(const TPngSpec& Spec) {
+std::vector<uint8_t> Encode(const TPngPicture& Picture) {
     std::vector<uint8_t> Out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<uint8_t> Header;
-    PutU32(Header, Spec.Width);
-    PutU32(Header, Spec.ClaimedHeight ? Spec.ClaimedHeight : uint32_t(Spec.Rows.size()));
-    Header.insert(Header.end(), {Spec.Depth, Spec.ColorType, 0, 0, 0});
+    PutU32(Header, Picture.Width);
+    PutU32(Header, Picture.ClaimedHeight ? Picture.ClaimedHeight : uint32_t(Picture.Rows.size()));
+    Header.insert(Header.end(), {Picture.Depth, Picture.ColorType, 0, 0, 0});
     PutChunk(Out, "IHDR", Header);
-    if (Spec.Gamma) {
+    if (Picture.Gamma) {
         std::vector<uint8_t> Gamma;
         PutU32(Gamma, 100000);
         PutChunk(Out, "gAMA", Gamma);
     }
-    if (!Spec.Palette.empty())
-        PutChunk(Out, "PLTE", Spec.Palette);
-    if (!Spec.Transparency.empty())
-        PutChunk(Out, "tRNS", Spec.Transparency);
+    if (!Picture.Palette.empty())
+        PutChunk(Out, "PLTE", Picture.Palette);
+    if (!Picture.Transparency.empty())
+        PutChunk(Out, "tRNS", Picture.Transparency);
 
-    const unsigned Channels = Spec.ColorType == 2 ? 3 : Spec.ColorType == 4 ? 2 : Spec.ColorType == 6 ? 4 : 1;
-    const size_t Step = std::max<size_t>(1, Channels * Spec.Depth / 8);
+    const unsigned Channels = Picture.ColorType == 2 ? 3 : Picture.ColorType == 4 ? 2 : Picture.ColorType == 6 ? 4 : 1;
+    const size_t Step = std::max<size_t>(1, Channels * Picture.Depth / 8);
     std::vector<uint8_t> Raw;
-    std::vector<uint8_t> Previous(Spec.Rows.front().size(), 0);
-    for (size_t Y = 0; Y < Spec.Rows.size(); ++Y) {
-        const std::vector<uint8_t>& Row = Spec.Rows[Y];
+    std::vector<uint8_t> Previous(Picture.Rows.front().size(), 0);
+    for (size_t Y = 0; Y < Picture.Rows.size(); ++Y) {
+        const std::vector<uint8_t>& Row = Picture.Rows[Y];
         const uint8_t Filter = uint8_t(Y % 5);
-        Raw.push_back(Y == 0 && Spec.FirstFilter >= 0 ? uint8_t(Spec.FirstFilter) : Filter);
+        Raw.push_back(Y == 0 && Picture.FirstFilter >= 0 ? uint8_t(Picture.FirstFilter) : Filter);
         for (size_t I = 0; I < Row.size(); ++I) {
             const int A = I >= Step ? Row[I - Step] : 0, B = Previous[I], C = I >= Step ? Previous[I - Step] : 0;
             const int Predicted = Filter == 1   ? A
@@ -109,17 +109,17 @@ std::vector<uint8_t> Encode(const TPngSpec& Spec) {
 }
 
 // A picture of W x H samples made by Sample(x, y, channel) and packed at Depth bits.
-TPngSpec Make(std::string Name,
-              uint8_t ColorType,
-              uint8_t Depth,
-              uint32_t W,
-              uint32_t H,
-              unsigned (*Sample)(uint32_t, uint32_t, unsigned)) {
-    TPngSpec Spec;
-    Spec.Name = std::move(Name);
-    Spec.Width = W;
-    Spec.Depth = Depth;
-    Spec.ColorType = ColorType;
+TPngPicture Make(std::string Name,
+                 uint8_t ColorType,
+                 uint8_t Depth,
+                 uint32_t W,
+                 uint32_t H,
+                 unsigned (*Sample)(uint32_t, uint32_t, unsigned)) {
+    TPngPicture Picture;
+    Picture.Name = std::move(Name);
+    Picture.Width = W;
+    Picture.Depth = Depth;
+    Picture.ColorType = ColorType;
     const unsigned Channels = ColorType == 2 ? 3 : ColorType == 4 ? 2 : ColorType == 6 ? 4 : 1;
     for (uint32_t Y = 0; Y < H; ++Y) {
         std::vector<uint8_t> Row((size_t(W) * Channels * Depth + 7) / 8, 0);
@@ -137,9 +137,9 @@ TPngSpec Make(std::string Name,
                     Row[Bit / 8] |= uint8_t(V << (8 - Depth - Bit % 8));
                 }
             }
-        Spec.Rows.push_back(std::move(Row));
+        Picture.Rows.push_back(std::move(Row));
     }
-    return Spec;
+    return Picture;
 }
 
 unsigned Colourful(uint32_t X, uint32_t Y, unsigned C) {
@@ -202,55 +202,55 @@ std::unique_ptr<TBitmap> ReferenceFrame(const std::vector<uint8_t>& Bytes, bool 
 }  // namespace
 
 TEST(PngDecoding, EveryKindShowsThePixelsGdiPlusDecodes) {
-    std::vector<TPngSpec> Specs;
-    Specs.push_back(Make("RGB", 2, 8, 9, 7, Colourful));
-    Specs.push_back(Make("RGB with alpha", 6, 8, 9, 7, ColourfulWithAlpha));
-    Specs.push_back(Make("grey", 0, 8, 9, 7, Colourful));
-    Specs.push_back(Make("grey with alpha", 4, 8, 9, 7, GreyWithAlpha));
+    std::vector<TPngPicture> Pictures;
+    Pictures.push_back(Make("RGB", 2, 8, 9, 7, Colourful));
+    Pictures.push_back(Make("RGB with alpha", 6, 8, 9, 7, ColourfulWithAlpha));
+    Pictures.push_back(Make("grey", 0, 8, 9, 7, Colourful));
+    Pictures.push_back(Make("grey with alpha", 4, 8, 9, 7, GreyWithAlpha));
     {
-        TPngSpec Keyed = Make("RGB with a colour key", 2, 8, 9, 7, Colourful);
+        TPngPicture Keyed = Make("RGB with a colour key", 2, 8, 9, 7, Colourful);
         // The colour of pixel (2, 1): it and every pixel of that colour become transparent.
         Keyed.Transparency = {0, uint8_t(Colourful(2, 1, 0)), 0, uint8_t(Colourful(2, 1, 1)),
                               0, uint8_t(Colourful(2, 1, 2))};
-        Specs.push_back(Keyed);
-        TPngSpec GreyKeyed = Make("grey with a key", 0, 8, 9, 7, Colourful);
+        Pictures.push_back(Keyed);
+        TPngPicture GreyKeyed = Make("grey with a key", 0, 8, 9, 7, Colourful);
         GreyKeyed.Transparency = {0, uint8_t(Colourful(4, 3, 0))};
-        Specs.push_back(GreyKeyed);
+        Pictures.push_back(GreyKeyed);
     }
     for (uint8_t Depth : {1, 2, 4, 8}) {
         // Widths that leave the last byte of a row part-filled.
-        TPngSpec Plain = Make("palette of " + std::to_string(Depth) + " bits", 3, Depth, 11, 6,
-                              Depth == 1   ? [](uint32_t X, uint32_t Y, unsigned) { return (X + Y) % 2; }
-                              : Depth == 2 ? Indexes4
-                                           : Indexes13);
+        TPngPicture Plain = Make("palette of " + std::to_string(Depth) + " bits", 3, Depth, 11, 6,
+                                 Depth == 1   ? [](uint32_t X, uint32_t Y, unsigned) { return (X + Y) % 2; }
+                                 : Depth == 2 ? Indexes4
+                                              : Indexes13);
         Plain.Palette = Palette(Depth == 1 ? 2 : Depth == 2 ? 4 : 13);
-        Specs.push_back(Plain);
+        Pictures.push_back(Plain);
     }
     {
-        TPngSpec Graded = Make("palette with graded alpha", 3, 4, 11, 6, Indexes13);
+        TPngPicture Graded = Make("palette with graded alpha", 3, 4, 11, 6, Indexes13);
         Graded.Palette = Palette(13);
         Graded.Transparency = {0, 40, 255, 128, 7};  // the entries after the fifth stay opaque
-        Specs.push_back(Graded);
-        TPngSpec Cut = Make("palette with one clear entry", 3, 8, 11, 6, Indexes13);
+        Pictures.push_back(Graded);
+        TPngPicture Cut = Make("palette with one clear entry", 3, 8, 11, 6, Indexes13);
         Cut.Palette = Palette(13);
         Cut.Transparency = {255, 255, 0};
-        Specs.push_back(Cut);
+        Pictures.push_back(Cut);
     }
     // Kinds that GDI+ reads itself.
-    Specs.push_back(Make("RGB of 16 bits", 2, 16, 5, 6, Wide));
+    Pictures.push_back(Make("RGB of 16 bits", 2, 16, 5, 6, Wide));
     {
-        TPngSpec Gamma = Make("RGB with a gamma chunk", 2, 8, 9, 7, Colourful);
+        TPngPicture Gamma = Make("RGB with a gamma chunk", 2, 8, 9, 7, Colourful);
         Gamma.Gamma = true;
-        Specs.push_back(Gamma);
+        Pictures.push_back(Gamma);
     }
 
-    for (const TPngSpec& Spec : Specs) {
-        SCOPED_TRACE(Spec.Name);
-        const std::vector<uint8_t> Bytes = Encode(Spec);
+    for (const TPngPicture& Picture : Pictures) {
+        SCOPED_TRACE(Picture.Name);
+        const std::vector<uint8_t> Bytes = Encode(Picture);
         TPngImage Png;
         ASSERT_NO_THROW(Png.LoadFromBytes(Bytes));
         const bool Alpha = Png.HasAlpha();
-        EXPECT_EQ(Alpha, Spec.ColorType == 4 || Spec.ColorType == 6 || !Spec.Transparency.empty());
+        EXPECT_EQ(Alpha, Picture.ColorType == 4 || Picture.ColorType == 6 || !Picture.Transparency.empty());
         const TBitmap& Frame = Png.FrameBitmap();
         const std::unique_ptr<TBitmap> ReferenceOwner = ReferenceFrame(Bytes, Alpha);
         const TBitmap& Reference = *ReferenceOwner;
@@ -278,11 +278,11 @@ TEST(PngDecoding, EveryKindShowsThePixelsGdiPlusDecodes) {
 // Data that decodes wrongly (a filter that does not exist, image data that ends early, a palette index beyond the
 // palette) is never taken as a picture with made-up pixels: the load is refused, or the file is left to GDI+.
 TEST(PngDecoding, DamagedImageDataIsNotTakenAsPixels) {
-    TPngSpec BadFilter = Make("RGB", 2, 8, 9, 7, Colourful);
+    TPngPicture BadFilter = Make("RGB", 2, 8, 9, 7, Colourful);
     BadFilter.FirstFilter = 7;
-    TPngSpec Short = Make("RGB", 2, 8, 9, 3, Colourful);
+    TPngPicture Short = Make("RGB", 2, 8, 9, 3, Colourful);
     Short.ClaimedHeight = 7;
-    TPngSpec Beyond = Make("palette", 3, 8, 11, 6, Indexes13);
+    TPngPicture Beyond = Make("palette", 3, 8, 11, 6, Indexes13);
     Beyond.Palette = Palette(4);  // indexes up to 12
 
     for (const auto& Bytes : {Encode(BadFilter), Encode(Short), Encode(Beyond)}) {
