@@ -1,6 +1,7 @@
 #pragma once
 // Alpha-aware bitmap work on GDI and GDI+: transparent 32-bit bitmaps, pictures turned into bitmaps with their
-// alpha, drawing with opacity, high-quality scaled drawing through GDI+, and constant-opacity copies.
+// alpha, drawing with opacity, high-quality scaled drawing through GDI+, our own resampling of a bitmap into
+// another, and constant-opacity copies.
 
 #include <windows.h>
 
@@ -53,6 +54,16 @@ void GdiDrawBitmap(TCanvas& Canvas,
                    uint8_t Opacity = 255,
                    bool HighQualityMode = false,
                    bool Tile = false);
+
+// Source resampled into Dest of Target and composed over what Target holds (premultiplied "over"), without GDI+:
+// each target pixel is the tent-weighted average of the source pixels under it (bilinear when enlarging, the
+// tent one target pixel wide when reducing, so that fine detail does not alias), pixel centres at half, the
+// source mirrored beyond its borders so that the edges keep their strength. A Dest whose right is left of its
+// left (or bottom above top) mirrors the picture. Only the part of Dest inside Target is computed.
+// Source: 24 bits (opaque) or 32 bits read as its alpha format says (premultiplied, straight, or no alpha).
+// Target: 32 bits premultiplied as CreateAlphaBitmap makes it, or 24 bits (taken as opaque). Nothing for an empty
+// source, target or Dest.
+void DrawBitmapResampled(TBitmap& Target, const TRect& Dest, const TBitmap& Source);
 
 // AlphaBlend of SourceRect of SourceCanvas onto DestRect of Canvas with constant alpha Opacity (no per-pixel
 // alpha): 0 leaves the destination as it is, 255 copies.

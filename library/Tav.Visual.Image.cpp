@@ -1,10 +1,6 @@
 #include "Tav.Visual.Image.h"
 
-#include <objidl.h>
 #include <uxtheme.h>
-
-// After objidl.h, which declares what GDI+ needs.
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <utility>
@@ -572,42 +568,13 @@ void TavImage::UpdateShown(const TGdiPlusImage& Picture, const std::vector<TRect
     const TBitmap& Source = Picture.FrameBitmap();
     auto Shown = std::make_unique<TBitmap>();
     Tav::GDI::CreateAlphaBitmap(*Shown, RectWidth(FShownArea), RectHeight(FShownArea));
-    Platform::Imaging::GdiPlusSession::Ensure();
-    {
-        // GDI+ draws into the premultiplied pixels themselves, so that the edges and any transparency keep their
-        // alpha. The settings are those of the direct drawing (Tav::GDI::GdiDrawBitmap): interpolated, pixel
-        // centres at half, tiled wrapping mirrored at the edges so that the border does not fade.
-        auto* Pixels = static_cast<BYTE*>(Shown->ScanLine(0));
-        Gdiplus::Bitmap Target(Shown->Width(), Shown->Height(), Shown->BytesPerScanLine(), PixelFormat32bppPARGB,
-                               Pixels);
-        auto* SourceBits = static_cast<BYTE*>(const_cast<void*>(Source.ScanLine(0)));
-        Gdiplus::Bitmap Image(Source.Width(), Source.Height(), Source.BytesPerScanLine(),
-                              Source.PixelFormat() == Platform::Graphics::TPixelFormat::pf24bit ? PixelFormat24bppRGB
-                                                                                                : PixelFormat32bppPARGB,
-                              SourceBits);
-        Gdiplus::Graphics Graphics(&Target);
-        if (Target.GetLastStatus() != Gdiplus::Ok || Image.GetLastStatus() != Gdiplus::Ok ||
-            Graphics.GetLastStatus() != Gdiplus::Ok)
-            return;
-        Graphics.SetSmoothingMode(Gdiplus::SmoothingModeDefault);
-        Graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
-        Gdiplus::ImageAttributes Attributes;
-        Attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY, Gdiplus::Color(255, 0, 0, 0));
-        for (const TRect& R : Rects) {
-            const bool MirrorX = R.right < R.left, MirrorY = R.bottom < R.top;
-            const auto Left = Gdiplus::REAL(std::min(R.left, R.right) - FShownArea.left);
-            const auto Top = Gdiplus::REAL(std::min(R.top, R.bottom) - FShownArea.top);
-            const auto W = Gdiplus::REAL(std::abs(RectWidth(R))), H = Gdiplus::REAL(std::abs(RectHeight(R)));
-            Graphics.ResetTransform();
-            if (MirrorX || MirrorY) {
-                Graphics.TranslateTransform(MirrorX ? 2 * Left + W : 0, MirrorY ? 2 * Top + H : 0);
-                Graphics.ScaleTransform(MirrorX ? -1.0f : 1.0f, MirrorY ? -1.0f : 1.0f);
-            }
-            Graphics.DrawImage(&Image, Gdiplus::RectF(Left, Top, W, H), 0, 0, Gdiplus::REAL(Source.Width()),
-                               Gdiplus::REAL(Source.Height()), Gdiplus::UnitPixel, &Attributes);
-        }
-        Graphics.Flush(Gdiplus::FlushIntentionSync);
+    // Resampled by our own filter (interpolated, pixel centres at half, the picture mirrored beyond its edges so
+    // that the border does not fade), into the premultiplied pixels themselves, so that the edges and any
+    // transparency keep their alpha.
+    for (const TRect& R : Rects) {
+        TRect Local = R;
+        ::OffsetRect(&Local, -FShownArea.left, -FShownArea.top);
+        Tav::GDI::DrawBitmapResampled(*Shown, Local, Source);
     }
     FShown = std::move(Shown);
     // The shown pixels are all a paint needs from now on.

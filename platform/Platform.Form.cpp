@@ -374,6 +374,10 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     Params.Y = Top();
     Params.Width = Width();
     Params.Height = Height();
+    // A form without an icon of its own shows the application's through its class, so that its window need not
+    // be told (every icon a window is told is converted for the window system again).
+    if (!FIcon->Handle())
+        Params.WindowClassIcon = Application().Icon().Handle();
     if (FPosition == TPosition::poDefault && !FPositioned && !(Params.Style & WS_POPUP)) {
         Params.X = CW_USEDEFAULT;
         Params.Y = CW_USEDEFAULT;
@@ -389,6 +393,7 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 void TCustomForm::CreateWnd() {
     const int PPIBefore = FCurrentPPI;
     const TRect ClientBefore = GetClientRect();
+    FWindowIconSet = false;
     inherited::CreateWnd();
     if (IsTopLevel(*this) && FPosition == TPosition::poDefault && !FPositioned)
         UpdateBounds();  // the system chose the place
@@ -434,10 +439,15 @@ void TCustomForm::UpdateWindowIcon() {
     if (!HandleAllocated() || !IsTopLevel(*this))
         return;
     HICON Icon = FIcon->Handle();
-    if (!Icon)
+    if (!Icon) {
         Icon = Application().Icon().Handle();
+        // The window's class carries the application's icon: the window shows it unless it was told another one.
+        if (!FWindowIconSet && reinterpret_cast<HICON>(GetClassLongPtrW(FHandle, GCLP_HICON)) == Icon)
+            return;
+    }
     SendMessageW(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
     SendMessageW(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
+    FWindowIconSet = true;
 }
 
 // --- Layered window, glass, title bar -------------------------------------------------------------------------
@@ -829,12 +839,16 @@ TWinControl* TCustomForm::FindFirstFocusable() {
     return nullptr;
 }
 
+TWinControl* TCustomForm::ActivationFocus() {
+    if (FActiveControl && FActiveControl->CanFocus())
+        return FActiveControl;
+    return FindFirstFocusable();
+}
+
 void TCustomForm::SetWindowFocus() {
     if (!HandleAllocated())
         return;
-    TWinControl* Target = FActiveControl;
-    if (!Target || !Target->CanFocus())
-        Target = FindFirstFocusable();
+    TWinControl* Target = ActivationFocus();
     if (Target && Target->HandleAllocated()) {
         FActiveControl = Target;
         ::SetFocus(Target->Handle());

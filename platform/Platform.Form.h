@@ -218,6 +218,9 @@ protected:
     virtual void DoClose(TCloseAction& Action);
     virtual void Activate();
     virtual void Deactivate();
+    // The control that takes the focus when the form is activated: the active control, or else the first one in
+    // tab order that can take it. None leaves the focus on the form's own window.
+    virtual TWinControl* ActivationFocus();
 
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
@@ -264,7 +267,7 @@ private:
     void CloseModal();
     // For the release message: true when the form may be freed now; otherwise the release waits for the holds.
     bool ReleaseNow() noexcept;
-    // Focuses the active control (or the first one in tab order, or the form itself).
+    // Focuses the control ActivationFocus names, or the form itself.
     void SetWindowFocus();
     TRect FrameInsets();
     TWinControl* FindFirstFocusable();
@@ -284,6 +287,7 @@ private:
     bool FActive = false;
     bool FScaled = true;
     bool FPositioned = false;
+    bool FWindowIconSet = false;  // the window was told an icon (WM_SETICON) instead of showing its class's
     bool FCreated = false;
     bool FDestroyed = false;
     bool FReleasing = false;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <exception>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <utility>
 
@@ -35,13 +36,13 @@ namespace {
 thread_local bool GSwallowChar = false;
 thread_local UINT GSwallowScanCode = 0;
 
-// The window classes of this layer: one per name and class style. A name taken by a class of other code, or by
-// one of ours with another style, gets a numbered variant.
-std::wstring RegisterControlClass(const std::wstring& Name, UINT Style) {
+// The window classes of this layer: one per name, class style and icon. A name taken by a class of other code, or
+// by one of ours with another style or icon, gets a numbered variant.
+std::wstring RegisterControlClass(const std::wstring& Name, UINT Style, HICON Icon) {
     static std::mutex Mutex;
-    static std::map<std::pair<std::wstring, UINT>, std::wstring> Registered;
+    static std::map<std::tuple<std::wstring, UINT, HICON>, std::wstring> Registered;
     std::lock_guard<std::mutex> Lock(Mutex);
-    const auto Key = std::make_pair(Name, Style);
+    const auto Key = std::make_tuple(Name, Style, Icon);
     if (const auto It = Registered.find(Key); It != Registered.end())
         return It->second;
     HINSTANCE Instance = GetModuleHandleW(nullptr);
@@ -50,7 +51,7 @@ std::wstring RegisterControlClass(const std::wstring& Name, UINT Style) {
         WNDCLASSEXW Existing{};
         Existing.cbSize = sizeof(Existing);
         if (GetClassInfoExW(Instance, Actual.c_str(), &Existing)) {
-            if (Existing.lpfnWndProc == StdWndProc && Existing.style == Style) {
+            if (Existing.lpfnWndProc == StdWndProc && Existing.style == Style && Existing.hIcon == Icon) {
                 Registered[Key] = Actual;
                 return Actual;
             }
@@ -62,6 +63,7 @@ std::wstring RegisterControlClass(const std::wstring& Name, UINT Style) {
         Class.lpfnWndProc = StdWndProc;
         Class.hInstance = Instance;
         Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        Class.hIcon = Icon;
         Class.lpszClassName = Actual.c_str();
         if (!RegisterClassExW(&Class))
             Platform::SysUtils::RaiseLastOSError();
@@ -617,8 +619,8 @@ void TWinControl::CreateWnd() {
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
-    const std::wstring Class =
-        RegisterControlClass(Params.WinClassName.empty() ? ClassName() : Params.WinClassName, Params.WindowClassStyle);
+    const std::wstring Class = RegisterControlClass(Params.WinClassName.empty() ? ClassName() : Params.WinClassName,
+                                                    Params.WindowClassStyle, Params.WindowClassIcon);
     // The window binds itself to this object on WM_NCCREATE (StdWndProc), so FHandle is set from there on.
     HWND Wnd = CreateWindowExW(Params.ExStyle, Class.c_str(), Params.Caption.c_str(), Params.Style, Params.X, Params.Y,
                                Params.Width, Params.Height, Params.WndParent, nullptr, GetModuleHandleW(nullptr),
@@ -790,6 +792,19 @@ void TWinControl::WndProc(TMessage& Message) {
         case WM_ERASEBKGND:
             WMEraseBkgnd(Message);
             return;
+        case WM_NCPAINT:
+            // A child window without frame or scroll bars has nothing outside its client area to paint; the
+            // system's handling would still take a window context and compute its clipping, for every child of
+            // a window that appears.
+            if (FHandle && (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_CHILD)) {
+                RECT Window{}, Client{};
+                if (::GetWindowRect(FHandle, &Window) && ::GetClientRect(FHandle, &Client) &&
+                    Window.right - Window.left == Client.right && Window.bottom - Window.top == Client.bottom) {
+                    Message.Result = 0;
+                    return;
+                }
+            }
+            break;
         case WM_SIZE:
             WMSize(Message);
             return;

@@ -23,6 +23,9 @@ struct TCreateParams {
     int X = 0, Y = 0, Width = 0, Height = 0;
     HWND WndParent = nullptr;  // parent (child windows) or owner (top-level windows)
     UINT WindowClassStyle = CS_DBLCLKS;
+    // The class's icon (top-level windows: the caption, the taskbar and the task switcher show it unless the
+    // window is given one of its own); part of what tells classes apart, with the name and the class style.
+    HICON WindowClassIcon = nullptr;
     // The class is registered under this name and WindowClassStyle; "" takes the control's class name.
     std::wstring WinClassName;
 };

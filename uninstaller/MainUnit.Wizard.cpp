@@ -445,6 +445,12 @@ void TUninstaller::WMGetMinMaxInfo(Platform::Controls::TMessage& Message) {
     }
 }
 
+Platform::Controls::TWinControl* TUninstaller::ActivationFocus() {
+    if (PanelAnimate && PanelAnimate->Running())
+        return nullptr;
+    return inherited::ActivationFocus();
+}
+
 uint8_t TUninstaller::NextPage(uint8_t Page) {
     const TNextStep next = NextStepFrom(Page, Page == Pages::Processes && IsAppRunning());
     if (next.EndsProgram) {

@@ -193,6 +193,9 @@ public:
 protected:
     // The window keeps its scaled layout's size, also on a screen smaller than that.
     void WMGetMinMaxInfo(Platform::Controls::TMessage& Message) override;
+    // While a page slides in, its navigation is off and its controls are still moving: the window itself keeps
+    // the focus until the slide ends and FocusPage places it.
+    Platform::Controls::TWinControl* ActivationFocus() override;
 
 private:
     // The whole window as the layout tables give it, in one place.

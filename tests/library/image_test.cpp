@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -508,6 +509,29 @@ TEST(ImageResources, MissingOrDamagedPicturesLeaveTheControlEmptyWithoutThrowing
     }
 }
 
+// Whether each channel of Color lies (within 3) between the least and the most of that channel among the pixels
+// that Painted holds at most Reach pixels from (X, Y), its white background left out.
+bool PaintedNearby(const TBitmap& Painted, int X, int Y, int Reach, TColor Color) {
+    using namespace Platform::Graphics;
+    int Low[3] = {255, 255, 255}, High[3] = {0, 0, 0};
+    for (int V = Y - Reach; V <= Y + Reach; ++V)
+        for (int U = X - Reach; U <= X + Reach; ++U) {
+            const TColor C = ColorAt(Painted, U, V);
+            if (C == White)
+                continue;
+            const int Channels[3] = {GetRed(C), GetGreen(C), GetBlue(C)};
+            for (int I = 0; I < 3; ++I) {
+                Low[I] = std::min(Low[I], Channels[I]);
+                High[I] = std::max(High[I], Channels[I]);
+            }
+        }
+    const int Channels[3] = {GetRed(Color), GetGreen(Color), GetBlue(Color)};
+    for (int I = 0; I < 3; ++I)
+        if (Channels[I] < Low[I] - 3 || Channels[I] > High[I] + 3)
+            return false;
+    return true;
+}
+
 // A decoded picture is kept drawn at the size it is shown: after every change of size, draw mode, mirroring,
 // inflation or the picture itself it paints what the same pixels painted from a bitmap paint.
 TEST(ImageShownSize, ADecodedPictureFollowsEveryChangeAsABitmapDoes) {
@@ -543,11 +567,17 @@ TEST(ImageShownSize, ADecodedPictureFollowsEveryChangeAsABitmapDoes) {
         ::IntersectRect(&GotInk, &GotInk, &Control);
         ::IntersectRect(&WantInk, &WantInk, &Control);
         ExpectSameRectWithin1(GotInk, WantInk);
+        // GDI+ under Wine interpolates with the source pixel centres half a pixel off (two pixels drawn 12 wide
+        // blend over x = 1..5 rather than 3..8; through a mirroring transform a whole pixel), so where the
+        // quadrants meet, the bitmap's blend lies up to one source pixel from the decoded picture's: 3.5 pixels at
+        // the largest scale here (70 / 20). There a pixel may take any colour the bitmap painted within 4 pixels;
+        // away from those edges the colours must agree.
         int Differences = 0;
         for (int Y = 0; Y < Decoded->Height(); ++Y)
             for (int X = 0; X < Decoded->Width(); ++X) {
                 const TColor G = ColorAt(*Got, Origin + X, Origin + Y), W = ColorAt(*Want, Origin + X, Origin + Y);
-                if (W != White && !NearColor(G, W, 3) && Differences++ < 3)
+                if (W != White && !NearColor(G, W, 3) && !PaintedNearby(*Want, Origin + X, Origin + Y, 4, G) &&
+                    Differences++ < 3)
                     ADD_FAILURE() << "pixel " << X << "," << Y << ": " << std::hex << G << " instead of " << W;
             }
     }

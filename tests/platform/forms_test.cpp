@@ -16,6 +16,7 @@
 #include "Platform.Clipboard.h"
 #include "Platform.Controls.h"
 #include "Platform.Forms.h"
+#include "Platform.Imaging.h"
 #include "Platform.Threads.h"
 #include "Platform.Timers.h"
 #include "MessagePump.h"
@@ -315,6 +316,40 @@ TEST_F(FormsTest, AlphaBlendAndColorKeySetTheLayeredAttributes) {
         Form->SetAlphaBlend(false);
         EXPECT_FALSE(GetWindowLongPtrW(Window, GWL_EXSTYLE) & WS_EX_LAYERED);
     }
+}
+
+TEST_F(FormsTest, AFormShowsTheApplicationsIconUnlessItHasOneOfItsOwn) {
+    const HICON ProgramIcon = Application().Icon().Handle();
+    ASSERT_NE(ProgramIcon, nullptr);
+    const auto WindowIcon = [](HWND Window, WPARAM Kind) {
+        return reinterpret_cast<HICON>(SendMessageW(Window, WM_GETICON, Kind, 0));
+    };
+    auto Form = NewForm();
+    Form->Show();
+    const HWND Window = Form->Handle();
+    // The application's icon comes with the window's class; the window itself is told none.
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(Window, GCLP_HICON)), ProgramIcon);
+    EXPECT_EQ(WindowIcon(Window, ICON_BIG), nullptr);
+
+    Platform::Imaging::TIcon Own;
+    Own.LoadFromResourceName(GetModuleHandleW(nullptr), L"MAINICON", 16);
+    Form->SetIcon(&Own);
+    const HICON OwnShown = WindowIcon(Window, ICON_BIG);
+    EXPECT_NE(OwnShown, nullptr);
+    EXPECT_NE(OwnShown, ProgramIcon);
+    EXPECT_EQ(WindowIcon(Window, ICON_SMALL), OwnShown);
+
+    // Without its own icon again, the window shows the application's.
+    Platform::Imaging::TIcon None;
+    Form->SetIcon(&None);
+    EXPECT_EQ(WindowIcon(Window, ICON_BIG), ProgramIcon);
+
+    // A form made with an icon of its own has a class without the application's icon and shows its own.
+    auto WithIcon = NewForm();
+    WithIcon->SetIcon(&Own);
+    WithIcon->Show();
+    EXPECT_NE(WindowIcon(WithIcon->Handle(), ICON_BIG), nullptr);
+    EXPECT_NE(reinterpret_cast<HICON>(GetClassLongPtrW(WithIcon->Handle(), GCLP_HICON)), ProgramIcon);
 }
 
 TEST_F(FormsTest, BorderStyleChangesKeepTheClientSize) {

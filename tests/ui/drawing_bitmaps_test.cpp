@@ -1,6 +1,6 @@
 // The framework's picture and shape helpers, checked pixel by pixel on memory bitmaps: anti-aliased GDI+ shapes
-// through alpha bitmaps, borders, opacity copies, GDI+ bitmap drawing, pictures placed by draw mode, and PNGs
-// turned into bitmaps with their alpha.
+// through alpha bitmaps, borders, opacity copies, GDI+ bitmap drawing, our own resampling, pictures placed by draw
+// mode, and PNGs turned into bitmaps with their alpha.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,6 +20,7 @@
 #include "Platform.Graphics.h"
 #include "Platform.Imaging.h"
 #include "PixelHelpers.h"
+#include "Tav.GDI.h"
 
 using namespace Orvex::Graphics;
 using Orvex::Types::FXAlphaColor;
@@ -31,7 +32,9 @@ using Platform::Graphics::TAlphaFormat;
 using Platform::Graphics::TBrushStyle;
 using Platform::Graphics::TPixelFormat;
 using Platform::Imaging::TPngImage;
+using Tav::GDI::DrawBitmapResampled;
 using TestSupport::ColorAt;
+using TestSupport::Near;
 using TestSupport::PixelAt;
 using TestSupport::PixelText;
 using TestSupport::SetPixelAt;
@@ -589,4 +592,304 @@ TEST(AssignGraphicToBitmap, PremultipliesPngsAndCopiesBitmaps) {
     AssignGraphicToBitmap(B, Source.get());
     EXPECT_EQ(B.Width(), 3);
     EXPECT_EQ(ColorAt(B, 2, 1), MakeColor(1, 2, 3));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+namespace {
+
+// A picture of one format whose pixel at (X, Y) is Pixel(X, Y) (blue, green, red, alpha).
+template <typename TPixelOf>
+std::unique_ptr<TBitmap> MakePicture(int Width,
+                                     int Height,
+                                     TPixelFormat Format,
+                                     TAlphaFormat Alpha,
+                                     const TPixelOf& Pixel) {
+    auto Bitmap = std::make_unique<TBitmap>(Width, Height, Format);
+    if (Format == TPixelFormat::pf32bit)
+        Bitmap->SetAlphaFormat(Alpha);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            SetPixelAt(*Bitmap, X, Y, Pixel(X, Y));
+    return Bitmap;
+}
+
+std::unique_ptr<TBitmap> Uniform(int Width, int Height, TPixelFormat Format, TPixel Pixel) {
+    return MakePicture(Width, Height, Format, TAlphaFormat::afPremultiplied, [&](int, int) { return Pixel; });
+}
+
+// A transparent premultiplied target, so that what is drawn can be read back as it came out.
+std::unique_ptr<TBitmap> ClearTarget(int Width, int Height) {
+    auto Target = std::make_unique<TBitmap>();
+    CreateAlphaBitmap(*Target, Width, Height);
+    return Target;
+}
+
+bool SamePixel(const TPixel& A, const TPixel& B, int Tolerance = 0) {
+    return Near(A.B, B.B, Tolerance) && Near(A.G, B.G, Tolerance) && Near(A.R, B.R, Tolerance) &&
+           Near(A.A, B.A, Tolerance);
+}
+
+// The first pixel (at most) where the two bitmaps differ beyond Tolerance, as a failure.
+::testing::AssertionResult SamePixels(const TBitmap& Got, const TBitmap& Want, int Tolerance = 0) {
+    if (Got.Width() != Want.Width() || Got.Height() != Want.Height())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int Y = 0; Y < Want.Height(); ++Y)
+        for (int X = 0; X < Want.Width(); ++X)
+            if (!SamePixel(PixelAt(Got, X, Y), PixelAt(Want, X, Y), Tolerance))
+                return ::testing::AssertionFailure() << "at " << X << "," << Y << ": " << PixelText(PixelAt(Got, X, Y))
+                                                     << " instead of " << PixelText(PixelAt(Want, X, Y));
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Weights that sum to exactly one leave a uniform picture exactly as it was, at any scale and on either axis, and
+// a 24-bit picture fully opaque.
+TEST(DrawBitmapResampled, AUniformPictureStaysExactlyUniform) {
+    const struct {
+        const char* What;
+        TPixelFormat Format;
+        TPixel Pixel, Drawn;
+    } Sources[] = {
+        {"24 bits", TPixelFormat::pf24bit, {30, 160, 250, 0}, {30, 160, 250, 255}},
+        {"premultiplied", TPixelFormat::pf32bit, {20, 40, 100, 128}, {20, 40, 100, 128}},
+    };
+    const struct {
+        const char* What;
+        int SourceWidth, SourceHeight;
+        TRect Dest;
+        int TargetWidth, TargetHeight;
+    } Scales[] = {
+        {"the same size", 7, 5, {0, 0, 7, 5}, 7, 5},
+        {"enlarged", 5, 7, {0, 0, 23, 31}, 23, 31},
+        {"reduced", 37, 29, {0, 0, 9, 5}, 9, 5},
+        {"wider and lower", 10, 40, {0, 0, 33, 7}, 33, 7},
+        {"one pixel", 1, 1, {0, 0, 6, 4}, 6, 4},
+        {"far larger than the target", 5, 7, {-100000, -70000, 100000, 70000}, 30, 20},
+    };
+    for (const auto& Source : Sources)
+        for (const auto& Scale : Scales) {
+            SCOPED_TRACE(std::string(Source.What) + ", " + Scale.What);
+            const auto Picture = Uniform(Scale.SourceWidth, Scale.SourceHeight, Source.Format, Source.Pixel);
+            const auto Target = ClearTarget(Scale.TargetWidth, Scale.TargetHeight);
+            DrawBitmapResampled(*Target, Scale.Dest, *Picture);
+            EXPECT_TRUE(SamePixels(
+                *Target, *Uniform(Scale.TargetWidth, Scale.TargetHeight, TPixelFormat::pf32bit, Source.Drawn)));
+        }
+}
+
+// Reducing averages what falls into a target pixel: a picture tiled with one 2 x 2 block of four colours, halved,
+// shows the block's average; one-pixel stripes reduced by 2.6 turn an even grey where sampling without a prefilter
+// would pick stripes. Next to the borders the mirrored source breaks the tiling, so only the inside counts there.
+TEST(DrawBitmapResampled, ReducingAveragesWithoutAliasing) {
+    const TPixel Block[2][2] = {{{0, 40, 200, 255}, {100, 0, 60, 255}}, {{255, 80, 0, 255}, {20, 200, 100, 255}}};
+    const auto Tiled = MakePicture(16, 12, TPixelFormat::pf24bit, TAlphaFormat::afIgnored,
+                                   [&](int X, int Y) { return Block[Y % 2][X % 2]; });
+    const auto Halved = ClearTarget(8, 6);
+    DrawBitmapResampled(*Halved, TRect{0, 0, 8, 6}, *Tiled);
+    const TPixel Average{(0 + 100 + 255 + 20) / 4, (40 + 0 + 80 + 200) / 4, (200 + 60 + 0 + 100) / 4, 255};
+    for (int Y = 1; Y < 5; ++Y)
+        for (int X = 1; X < 7; ++X)
+            EXPECT_TRUE(SamePixel(PixelAt(*Halved, X, Y), Average, 1))
+                << X << "," << Y << ": " << PixelText(PixelAt(*Halved, X, Y));
+
+    const auto Stripes = MakePicture(60, 4, TPixelFormat::pf24bit, TAlphaFormat::afIgnored, [](int X, int) {
+        const int V = X % 2 ? 255 : 0;
+        return TPixel{V, V, V, 255};
+    });
+    const auto Reduced = ClearTarget(23, 2);
+    DrawBitmapResampled(*Reduced, TRect{0, 0, 23, 2}, *Stripes);
+    for (int X = 1; X < 22; ++X)
+        EXPECT_NEAR(PixelAt(*Reduced, X, 1).G, 128, 16) << X;
+}
+
+// Enlarging interpolates between pixel centres: 8 pixels (4 red, 4 blue) drawn 64 wide keep red up to the last red
+// centre (x = 27.5) and blue from the first blue centre (x = 36.5) on, and blend monotonically in between; the
+// same holds down a column.
+TEST(DrawBitmapResampled, EnlargingBlendsAnEdgeMonotonically) {
+    const TPixel RedPixel{0, 0, 255, 255}, BluePixel{255, 0, 0, 255};
+    for (bool Vertical : {false, true}) {
+        SCOPED_TRACE(Vertical ? "down a column" : "along a row");
+        const auto Edge =
+            MakePicture(Vertical ? 1 : 8, Vertical ? 8 : 1, TPixelFormat::pf24bit, TAlphaFormat::afIgnored,
+                        [&](int X, int Y) { return (Vertical ? Y : X) < 4 ? RedPixel : BluePixel; });
+        const auto Target = ClearTarget(Vertical ? 3 : 64, Vertical ? 64 : 3);
+        DrawBitmapResampled(*Target, TRect{0, 0, Target->Width(), Target->Height()}, *Edge);
+        int PreviousBlue = -1;
+        for (int I = 0; I < 64; ++I) {
+            const TPixel P = Vertical ? PixelAt(*Target, 1, I) : PixelAt(*Target, I, 1);
+            if (I < 28)
+                EXPECT_TRUE(SamePixel(P, RedPixel)) << I << ": " << PixelText(P);
+            else if (I >= 36)
+                EXPECT_TRUE(SamePixel(P, BluePixel)) << I << ": " << PixelText(P);
+            else
+                EXPECT_TRUE(P.R > 0 && P.B > 0 && P.R + P.B >= 254 && P.R + P.B <= 256) << I << ": " << PixelText(P);
+            EXPECT_GE(P.B, PreviousBlue) << I;
+            PreviousBlue = P.B;
+        }
+    }
+}
+
+// A rectangle with its edges exchanged shows the picture mirrored on that axis.
+TEST(DrawBitmapResampled, AFlippedRectangleMirrorsThePicture) {
+    const auto Picture = MakePicture(7, 5, TPixelFormat::pf24bit, TAlphaFormat::afIgnored, [](int X, int Y) {
+        return TPixel{X * 36, Y * 60, (X * 7 + Y * 13) % 256, 255};
+    });
+    const auto Straight = ClearTarget(19, 13);
+    DrawBitmapResampled(*Straight, TRect{0, 0, 19, 13}, *Picture);
+    const struct {
+        const char* What;
+        TRect Dest;
+        bool MirrorX, MirrorY;
+    } Cases[] = {
+        {"left to right", {19, 0, 0, 13}, true, false},
+        {"top to bottom", {0, 13, 19, 0}, false, true},
+        {"both", {19, 13, 0, 0}, true, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const auto Mirrored = ClearTarget(19, 13);
+        DrawBitmapResampled(*Mirrored, Case.Dest, *Picture);
+        const auto Want = MakePicture(19, 13, TPixelFormat::pf32bit, TAlphaFormat::afPremultiplied, [&](int X, int Y) {
+            return PixelAt(*Straight, Case.MirrorX ? 18 - X : X, Case.MirrorY ? 12 - Y : Y);
+        });
+        EXPECT_TRUE(SamePixels(*Mirrored, *Want));
+    }
+}
+
+// The source is read as its format says and composed over the target as premultiplied "over"; the result keeps
+// colour at or below alpha, even from a source that breaks that rule.
+TEST(DrawBitmapResampled, ComposesOverTheTargetAsPremultipliedOver) {
+    const TPixel OpaqueBlue{255, 0, 0, 255};
+    const struct {
+        const char* What;
+        TPixelFormat Format;
+        TAlphaFormat Alpha;
+        TPixel Source, Under, Drawn;
+    } Cases[] = {
+        {"half red, premultiplied",
+         TPixelFormat::pf32bit,
+         TAlphaFormat::afPremultiplied,
+         {0, 0, 128, 128},
+         OpaqueBlue,
+         {127, 0, 128, 255}},
+        {"half red, straight alpha",
+         TPixelFormat::pf32bit,
+         TAlphaFormat::afDefined,
+         {0, 0, 255, 128},
+         OpaqueBlue,
+         {127, 0, 128, 255}},
+        {"half red over half green",
+         TPixelFormat::pf32bit,
+         TAlphaFormat::afPremultiplied,
+         {0, 0, 128, 128},
+         {0, 100, 0, 100},
+         {0, 50, 128, 178}},
+        {"fully transparent",
+         TPixelFormat::pf32bit,
+         TAlphaFormat::afPremultiplied,
+         {0, 0, 0, 0},
+         OpaqueBlue,
+         OpaqueBlue},
+        {"32 bits without alpha: opaque",
+         TPixelFormat::pf32bit,
+         TAlphaFormat::afIgnored,
+         {10, 20, 30, 0},
+         OpaqueBlue,
+         {10, 20, 30, 255}},
+        {"24 bits: opaque",
+         TPixelFormat::pf24bit,
+         TAlphaFormat::afIgnored,
+         {10, 20, 30, 0},
+         OpaqueBlue,
+         {10, 20, 30, 255}},
+        {"colour above alpha is cut to it",
+         TPixelFormat::pf32bit,
+         TAlphaFormat::afPremultiplied,
+         {200, 90, 50, 60},
+         {0, 0, 0, 0},
+         {60, 60, 50, 60}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const auto Picture = MakePicture(3, 3, Case.Format, Case.Alpha, [&](int, int) { return Case.Source; });
+        const auto Target = Uniform(10, 8, TPixelFormat::pf32bit, Case.Under);
+        DrawBitmapResampled(*Target, TRect{2, 2, 7, 6}, *Picture);
+        EXPECT_TRUE(SamePixel(PixelAt(*Target, 4, 4), Case.Drawn, 1)) << PixelText(PixelAt(*Target, 4, 4));
+        EXPECT_TRUE(SamePixel(PixelAt(*Target, 1, 4), Case.Under)) << "left of the rectangle";
+        EXPECT_TRUE(SamePixel(PixelAt(*Target, 7, 4), Case.Under)) << "right of the rectangle";
+    }
+
+    // Alpha varying in every direction, at scales up and down: no pixel comes out with colour above alpha.
+    const auto Varied = MakePicture(13, 11, TPixelFormat::pf32bit, TAlphaFormat::afPremultiplied, [](int X, int Y) {
+        const int A = (X * 53 + Y * 97) % 256;
+        return TPixel{A * X / 13, A, A * Y / 11, A};
+    });
+    for (const TRect Dest : {TRect{0, 0, 31, 5}, TRect{0, 0, 4, 27}, TRect{30, 30, 0, 0}}) {
+        const auto Target = ClearTarget(31, 30);
+        DrawBitmapResampled(*Target, Dest, *Varied);
+        for (int Y = 0; Y < Target->Height(); ++Y)
+            for (int X = 0; X < Target->Width(); ++X) {
+                const TPixel P = PixelAt(*Target, X, Y);
+                ASSERT_TRUE(P.B <= P.A && P.G <= P.A && P.R <= P.A) << X << "," << Y << ": " << PixelText(P);
+            }
+    }
+}
+
+// Only what lies inside the target is drawn, and it is exactly the matching part of the whole picture: the
+// positions of the pixels that are computed do not move with the clipping.
+TEST(DrawBitmapResampled, ARectanglePartlyOutsideDrawsTheMatchingCrop) {
+    const auto Picture = MakePicture(9, 6, TPixelFormat::pf24bit, TAlphaFormat::afIgnored, [](int X, int Y) {
+        return TPixel{X * 28, Y * 50, (X * Y * 17) % 256, 255};
+    });
+    // The whole rectangle drawn 20 pixels in from the edges of a large target, then the same rectangle on a small
+    // target that cuts it.
+    const TRect Cases[] = {{-7, -5, 25, 19}, {25, -5, -7, 19}, {3, 12, 17, -9}, {-30, -20, 5, 4}};
+    for (const TRect& Dest : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(Dest));
+        const auto Whole = ClearTarget(80, 80);
+        DrawBitmapResampled(*Whole, TRect{Dest.left + 20, Dest.top + 20, Dest.right + 20, Dest.bottom + 20}, *Picture);
+        const auto Cut = ClearTarget(12, 10);
+        DrawBitmapResampled(*Cut, Dest, *Picture);
+        const auto Want = MakePicture(12, 10, TPixelFormat::pf32bit, TAlphaFormat::afPremultiplied,
+                                      [&](int X, int Y) { return PixelAt(*Whole, X + 20, Y + 20); });
+        EXPECT_TRUE(SamePixels(*Cut, *Want));
+    }
+}
+
+// A tall picture squeezed into a few rows reads thousands of rows per target row: its columns are resampled in
+// strips then, and the result must be the same as from a picture of one row with the same columns.
+TEST(DrawBitmapResampled, AHugeReductionGivesWhatASmallOneGives) {
+    const auto Column = [](int X, int) { return TPixel{X * 15, 255 - X * 15, (X * 40) % 256, 255}; };
+    const auto Tall = MakePicture(17, 30000, TPixelFormat::pf24bit, TAlphaFormat::afIgnored, Column);
+    const auto Row = MakePicture(17, 1, TPixelFormat::pf24bit, TAlphaFormat::afIgnored, Column);
+    for (const TRect Dest : {TRect{0, 0, 40, 3}, TRect{40, 0, 0, 3}}) {
+        const auto FromTall = ClearTarget(40, 3), FromRow = ClearTarget(40, 3);
+        DrawBitmapResampled(*FromTall, Dest, *Tall);
+        DrawBitmapResampled(*FromRow, Dest, *Row);
+        EXPECT_TRUE(SamePixels(*FromTall, *FromRow));
+    }
+}
+
+TEST(DrawBitmapResampled, DrawsNothingWithoutPixelsOrArea) {
+    const auto Picture = Uniform(4, 4, TPixelFormat::pf24bit, {0, 0, 255, 255});
+    const TBitmap Empty;
+    const struct {
+        const char* What;
+        const TBitmap* Source;
+        TRect Dest;
+    } Cases[] = {
+        {"empty picture", &Empty, {0, 0, 10, 10}},
+        {"no width", Picture.get(), {5, 0, 5, 10}},
+        {"no height", Picture.get(), {0, 5, 10, 5}},
+        {"wholly outside", Picture.get(), {10, 0, 20, 10}},
+        {"wholly outside, mirrored", Picture.get(), {0, -1, 10, -11}},
+    };
+    for (const auto& Case : Cases) {
+        const auto Target = ClearTarget(10, 10);
+        DrawBitmapResampled(*Target, Case.Dest, *Case.Source);
+        EXPECT_TRUE(SamePixels(*Target, *ClearTarget(10, 10))) << Case.What;
+    }
+    TBitmap NoTarget;
+    EXPECT_NO_THROW(DrawBitmapResampled(NoTarget, TRect{0, 0, 10, 10}, *Picture));
 }
