@@ -109,144 +109,208 @@ int MirroredIndex(int64_t Index, int Size) {
     return int(Index < Size ? Index : Period - 1 - Index);
 }
 
+// Two weights of neighbouring taps (the first in the low half of each 32 bits), repeated across a vector, as the
+// filters multiply them.
+struct alignas(16) TWeightPair {
+    uint32_t Lanes[4];
+    __m128i Get() const { return _mm_load_si128(reinterpret_cast<const __m128i*>(Lanes)); }
+};
+
 // The tent filter of one axis for Count shown positions from First on (counted in the picture's own direction, so
 // that a mirrored rectangle reads them backwards). Each position has Taps weights that sum to WeightOne, for the
 // source indices Start, Start + 1, ... as they lie before mirroring (positions with fewer taps end in zero
-// weights, and their number is even); Offset holds the same taps mirrored into the source, in bytes from the start
-// of a row, and Pair the weights two by two (the first in the low half), as the filters multiply them.
+// weights, and their number is even). Pair holds the weights two by two: Taps / 2 pairs per position.
 struct TAxisFilter {
     int Taps = 0;
     std::vector<int> Start;
-    std::vector<uint16_t> Weight;
-    std::vector<int> Offset;
-    std::vector<uint32_t> Pair;
+    std::vector<TWeightPair> Pair;
 };
 
-TAxisFilter MakeAxisFilter(int SourceSize, int64_t ShownSize, int64_t First, int Count, int BytesPerPixel) {
+TAxisFilter MakeAxisFilter(int SourceSize, int64_t ShownSize, int64_t First, int Count) {
     const double Step = double(SourceSize) / double(ShownSize);
     // One source pixel when enlarging (bilinear); one shown pixel when reducing, so that every source pixel
     // counts and fine detail averages out rather than aliasing.
     const double Radius = std::max(Step, 1.0);
-    // The taps of position I: the source pixels whose centres lie strictly inside the tent around its centre.
-    const auto Window = [&](int I, double& Centre, int& Start) {
-        Centre = (double(First + I) + 0.5) * Step - 0.5;
-        Start = int(std::floor(Centre - Radius)) + 1;
-        return int(std::ceil(Centre + Radius)) - Start;
-    };
+    // The taps of each position: the source pixels whose centres lie strictly inside the tent around its centre
+    // (the centres lie within the picture's size, so that truncation gives floor and ceiling).
     TAxisFilter Filter;
-    double Centre = 0;
-    int Start = 0;
-    for (int I = 0; I < Count; ++I)
-        Filter.Taps = std::max(Filter.Taps, Window(I, Centre, Start));
+    Filter.Start.resize(size_t(Count));
+    std::vector<double> Centres(static_cast<size_t>(Count));
+    std::vector<int> Ends(static_cast<size_t>(Count));
+    for (int I = 0; I < Count; ++I) {
+        const double Centre = (double(First + I) + 0.5) * Step - 0.5;
+        const double Low = Centre - Radius, High = Centre + Radius;
+        const int Below = int(Low) - (double(int(Low)) > Low), Above = int(High) + (double(int(High)) < High);
+        Centres[size_t(I)] = Centre;
+        Filter.Start[size_t(I)] = Below + 1;
+        Ends[size_t(I)] = Above;
+        Filter.Taps = std::max(Filter.Taps, Above - Below - 1);
+    }
     Filter.Taps += Filter.Taps % 2;
     const int Taps = Filter.Taps;
-    Filter.Start.resize(size_t(Count));
-    Filter.Weight.assign(size_t(Count) * size_t(Taps), 0);
-    if (BytesPerPixel > 0)
-        Filter.Offset.resize(size_t(Count) * size_t(Taps));
+    Filter.Pair.resize(size_t(Count) * size_t(Taps / 2));
     std::vector<double> Exact(size_t(Taps), 0.0);
+    std::vector<uint16_t> Weights(size_t(Taps), 0);
     for (int I = 0; I < Count; ++I) {
-        const int N = Window(I, Centre, Start);
-        Filter.Start[size_t(I)] = Start;
+        const double Centre = Centres[size_t(I)];
+        const int Start = Filter.Start[size_t(I)], N = Ends[size_t(I)] - Start;
         double Sum = 0;
         for (int K = 0; K < N; ++K) {
             Exact[size_t(K)] = std::max(0.0, 1.0 - std::abs(double(Start + K) - Centre) / Radius);
             Sum += Exact[size_t(K)];
         }
         // Rounded weights whose sum is made exact on the largest one.
-        uint16_t* Weights = &Filter.Weight[size_t(I) * size_t(Taps)];
+        std::fill(Weights.begin(), Weights.end(), uint16_t(0));
         int Total = 0, Largest = 0;
         for (int K = 0; K < N; ++K) {
-            Weights[K] = uint16_t(std::lround(Exact[size_t(K)] / Sum * WeightOne));
-            Total += Weights[K];
-            if (Weights[K] > Weights[Largest])
+            Weights[size_t(K)] = uint16_t(std::lround(Exact[size_t(K)] / Sum * WeightOne));
+            Total += Weights[size_t(K)];
+            if (Weights[size_t(K)] > Weights[size_t(Largest)])
                 Largest = K;
         }
-        Weights[Largest] = uint16_t(Weights[Largest] + WeightOne - Total);
-        if (BytesPerPixel > 0) {
-            int* Offsets = &Filter.Offset[size_t(I) * size_t(Taps)];
-            for (int K = 0; K < Taps; ++K)
-                Offsets[K] = MirroredIndex(int64_t(Start) + std::min(K, N - 1), SourceSize) * BytesPerPixel;
+        Weights[size_t(Largest)] = uint16_t(Weights[size_t(Largest)] + WeightOne - Total);
+        TWeightPair* Pairs = &Filter.Pair[size_t(I) * size_t(Taps / 2)];
+        for (int K = 0; K < Taps; K += 2) {
+            const uint32_t Both = uint32_t(Weights[size_t(K)]) | uint32_t(Weights[size_t(K) + 1]) << 16;
+            Pairs[K / 2] = TWeightPair{{Both, Both, Both, Both}};
         }
     }
-    Filter.Pair.resize(Filter.Weight.size() / 2);
-    for (size_t I = 0; I < Filter.Pair.size(); ++I)
-        Filter.Pair[I] = uint32_t(Filter.Weight[2 * I]) | uint32_t(Filter.Weight[2 * I + 1]) << 16;
     return Filter;
 }
 
-// One source pixel as blue, green, red, alpha bytes; without alpha in the source it is opaque.
-template <int BytesPerPixel, bool HasAlpha>
+// How the bytes of a source pixel are read.
+enum class TSourceKind { Rgb24, Opaque32, Premultiplied32, Straight32 };
+
+// One source pixel as blue, green, red, alpha bytes, premultiplied; without alpha in the source it is opaque.
+template <TSourceKind Kind>
 inline uint32_t LoadPixel(const uint8_t* P) {
-    if constexpr (BytesPerPixel == 4) {
+    if constexpr (Kind == TSourceKind::Rgb24) {
+        return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | 0xFF000000u;
+    } else {
         uint32_t Value;
         std::memcpy(&Value, P, 4);
-        return HasAlpha ? Value : Value | 0xFF000000u;
-    } else {
-        return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | 0xFF000000u;
+        if constexpr (Kind == TSourceKind::Opaque32)
+            return Value | 0xFF000000u;
+        if constexpr (Kind == TSourceKind::Straight32) {
+            const uint32_t A = Value >> 24;
+            return Div255((Value & 0xFF) * A) | Div255((Value >> 8 & 0xFF) * A) << 8 |
+                   Div255((Value >> 16 & 0xFF) * A) << 16 | A << 24;
+        }
+        return Value;
     }
 }
 
-// Count horizontally filtered pixels of one source row (blue, green, red, alpha with FractionBits more bits),
-// from the filter's positions First on. Two taps at a time: their pixels interleaved channel by channel and
-// multiplied with the pair of weights in one step.
-template <int BytesPerPixel, bool HasAlpha>
-void FilterRow(const uint8_t* Row, const TAxisFilter& Filter, int First, int Count, uint16_t* Out) {
-    const int Taps = Filter.Taps;
-    const int* Offset = Filter.Offset.data() + size_t(First) * size_t(Taps);
-    const uint32_t* Pair = Filter.Pair.data() + size_t(First) * size_t(Taps / 2);
+// The source pixels that the filter of a strip of columns reads, as 32-bit premultiplied pixels side by side, so
+// that the taps of every position lie next to each other, even where the picture is mirrored beyond its borders.
+// Columns holds the mirrored source column of each entry; from Inside to Outside the entries are the source
+// columns Columns[Inside] on in order.
+template <TSourceKind Kind>
+void LoadSpan(const uint8_t* Row, const int* Columns, int Length, int Inside, int Outside, uint32_t* Out) {
+    constexpr int Bytes = Kind == TSourceKind::Rgb24 ? 3 : 4;
+    for (int K = 0; K < Inside; ++K)
+        Out[K] = LoadPixel<Kind>(Row + size_t(Columns[K]) * Bytes);
+    if (Inside < Outside) {
+        const uint8_t* P = Row + size_t(Columns[Inside]) * Bytes;
+        int Last = Outside;
+        if constexpr (Kind == TSourceKind::Rgb24) {
+            // Three bytes at a time read as four: the fourth is the next pixel's, or the row's padding; only the
+            // row's last pixel may end where the bitmap's memory does.
+            --Last;
+            for (int K = Inside; K < Last; ++K, P += 3) {
+                uint32_t Value;
+                std::memcpy(&Value, P, 4);
+                Out[K] = Value | 0xFF000000u;
+            }
+        } else {
+            for (int K = Inside; K < Last; ++K, P += 4)
+                Out[K] = LoadPixel<Kind>(P);
+        }
+        for (int K = Last; K < Outside; ++K, P += Bytes)
+            Out[K] = LoadPixel<Kind>(P);
+    }
+    for (int K = Outside; K < Length; ++K)
+        Out[K] = LoadPixel<Kind>(Row + size_t(Columns[K]) * Bytes);
+}
+
+// Count horizontally filtered pixels (blue, green, red, alpha with FractionBits more bits) of the pixels of a span,
+// the taps of each position starting at its entry Base[X]. The pixels of two taps are interleaved channel by
+// channel and multiplied with their pair of weights in one step; four taps come with one load.
+void FilterRow(const uint32_t* Span, const int* Base, const TWeightPair* Pairs, int Taps, int Count, uint16_t* Out) {
     const __m128i Zero = _mm_setzero_si128();
     const __m128i Half = _mm_set1_epi32(1 << (RowShift - 1));
     for (int X = 0; X < Count; ++X, Out += 4) {
+        const uint32_t* P = Span + Base[X];
         __m128i Sum = Zero;
-        for (int K = 0; K < Taps; K += 2, ++Pair) {
-            const __m128i A = _mm_cvtsi32_si128(int(LoadPixel<BytesPerPixel, HasAlpha>(Row + Offset[K])));
-            const __m128i B = _mm_cvtsi32_si128(int(LoadPixel<BytesPerPixel, HasAlpha>(Row + Offset[K + 1])));
-            const __m128i Both = _mm_unpacklo_epi16(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero));
-            Sum = _mm_add_epi32(Sum, _mm_madd_epi16(Both, _mm_set1_epi32(int(*Pair))));
+        int K = 0;
+        for (; K + 4 <= Taps; K += 4, P += 4, Pairs += 2) {
+            // Pixels 0 1 2 3 as 0 2 | 1 3, then byte by byte: 0 and 1 interleaved, then 2 and 3.
+            const __m128i Four = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), 0xD8);
+            const __m128i Both = _mm_unpacklo_epi8(Four, _mm_unpackhi_epi64(Four, Four));
+            Sum = _mm_add_epi32(Sum, _mm_madd_epi16(_mm_unpacklo_epi8(Both, Zero), Pairs[0].Get()));
+            Sum = _mm_add_epi32(Sum, _mm_madd_epi16(_mm_unpackhi_epi8(Both, Zero), Pairs[1].Get()));
         }
-        Offset += Taps;
+        if (K < Taps) {
+            const __m128i Two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
+            const __m128i Both = _mm_unpacklo_epi8(Two, _mm_srli_si128(Two, 4));
+            Sum = _mm_add_epi32(Sum, _mm_madd_epi16(_mm_unpacklo_epi8(Both, Zero), Pairs[0].Get()));
+            ++Pairs;
+        }
         Sum = _mm_srli_epi32(_mm_add_epi32(Sum, Half), RowShift);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packs_epi32(Sum, Sum));
     }
 }
 
-// Pairs of pixels (Count rounded up to even) filtered down the ring rows Rows with the weight pairs Pairs, as
-// blue, green, red, alpha bytes.
-void FilterColumns(const uint16_t* const* Rows, const uint32_t* Pairs, int Taps, int Count, uint8_t* Out) {
+// Count pixels filtered down the ring rows Rows with the weight pairs Pairs, as blue, green, red, alpha bytes;
+// four at a time (the ring rows are a multiple of four pixels long), the last ones stored as far as Count goes.
+void FilterColumns(const uint16_t* const* Rows, const TWeightPair* Pairs, int Taps, int Count, uint8_t* Out) {
     const __m128i Zero = _mm_setzero_si128();
     const __m128i Half = _mm_set1_epi32(1 << (ResultShift - 1));
-    for (int X = 0; X < Count; X += 2) {
-        __m128i Low = Zero, High = Zero;
+    for (int X = 0; X < Count; X += 4, Out += 16) {
+        __m128i Sums[4] = {Zero, Zero, Zero, Zero};
         for (int K = 0; K < Taps; K += 2) {
-            const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rows[K] + size_t(X) * 4));
-            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rows[K + 1] + size_t(X) * 4));
-            const __m128i W = _mm_set1_epi32(int(Pairs[K / 2]));
-            Low = _mm_add_epi32(Low, _mm_madd_epi16(_mm_unpacklo_epi16(A, B), W));
-            High = _mm_add_epi32(High, _mm_madd_epi16(_mm_unpackhi_epi16(A, B), W));
+            const auto* A = reinterpret_cast<const __m128i*>(Rows[K] + size_t(X) * 4);
+            const auto* B = reinterpret_cast<const __m128i*>(Rows[K + 1] + size_t(X) * 4);
+            const __m128i W = Pairs[K / 2].Get();
+            for (int Two = 0; Two < 2; ++Two) {  // pixels 0 and 1, then 2 and 3
+                const __m128i Upper = _mm_loadu_si128(A + Two), Lower = _mm_loadu_si128(B + Two);
+                __m128i* Sum = &Sums[2 * Two];
+                Sum[0] = _mm_add_epi32(Sum[0], _mm_madd_epi16(_mm_unpacklo_epi16(Upper, Lower), W));
+                Sum[1] = _mm_add_epi32(Sum[1], _mm_madd_epi16(_mm_unpackhi_epi16(Upper, Lower), W));
+            }
         }
-        Low = _mm_srli_epi32(_mm_add_epi32(Low, Half), ResultShift);
-        High = _mm_srli_epi32(_mm_add_epi32(High, Half), ResultShift);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + size_t(X) * 4),
-                         _mm_packus_epi16(_mm_packs_epi32(Low, High), Zero));
+        for (__m128i& Sum : Sums)
+            Sum = _mm_srli_epi32(_mm_add_epi32(Sum, Half), ResultShift);
+        const __m128i Pixels = _mm_packus_epi16(_mm_packs_epi32(Sums[0], Sums[1]), _mm_packs_epi32(Sums[2], Sums[3]));
+        if (X + 4 <= Count) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Pixels);
+        } else {
+            alignas(16) uint8_t Last[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(Last), Pixels);
+            std::memcpy(Out, Last, size_t(Count - X) * 4);
+        }
     }
 }
 
 // Count filtered pixels composed over the target pixels from Out on, Step bytes apart (negative when the picture
-// is mirrored): premultiplied "over". A 24-bit target counts as opaque.
-template <int TargetBytesPerPixel>
+// is mirrored): premultiplied "over". A 24-bit target counts as opaque. An opaque source covers the target: its
+// pixels are stored as they are.
+template <int TargetBytesPerPixel, bool Opaque>
 void ComposeRow(const uint8_t* In, int Count, uint8_t* Out, int Step) {
     for (int X = 0; X < Count; ++X, In += 4, Out += Step) {
-        const uint32_t A = In[3];
-        // Colour above alpha can only come from a source that broke the premultiplied rule; it must not spread.
-        const uint32_t B = std::min<uint32_t>(In[0], A), G = std::min<uint32_t>(In[1], A),
-                       R = std::min<uint32_t>(In[2], A);
-        const uint32_t Rest = 255 - A;
-        Out[0] = uint8_t(B + Div255(Out[0] * Rest));
-        Out[1] = uint8_t(G + Div255(Out[1] * Rest));
-        Out[2] = uint8_t(R + Div255(Out[2] * Rest));
-        if constexpr (TargetBytesPerPixel == 4)
-            Out[3] = uint8_t(A + Div255(Out[3] * Rest));
+        if constexpr (Opaque) {
+            std::memcpy(Out, In, TargetBytesPerPixel);
+        } else {
+            const uint32_t A = In[3];
+            // Colour above alpha can only come from a source that broke the premultiplied rule; it must not spread.
+            const uint32_t B = std::min<uint32_t>(In[0], A), G = std::min<uint32_t>(In[1], A),
+                           R = std::min<uint32_t>(In[2], A);
+            const uint32_t Rest = 255 - A;
+            Out[0] = uint8_t(B + Div255(Out[0] * Rest));
+            Out[1] = uint8_t(G + Div255(Out[1] * Rest));
+            Out[2] = uint8_t(R + Div255(Out[2] * Rest));
+            if constexpr (TargetBytesPerPixel == 4)
+                Out[3] = uint8_t(A + Div255(Out[3] * Rest));
+        }
     }
 }
 
@@ -412,72 +476,92 @@ void DrawBitmapResampled(TBitmap& Target, const TRect& Dest, const TBitmap& Sour
     const int64_t FirstX = MirrorX ? Right - X1 : X0 - Left;
     const int64_t FirstY = MirrorY ? Bottom - Y1 : Y0 - Top;
 
-    const bool Source24 = Source.PixelFormat() == TPixelFormat::pf24bit;
-    const TAlphaFormat Alpha = Source24 ? TAlphaFormat::afIgnored : Source.AlphaFormat();
-    const TAxisFilter Horizontal = MakeAxisFilter(SourceWidth, Right - Left, FirstX, Columns, Source24 ? 3 : 4);
-    const TAxisFilter Vertical = MakeAxisFilter(SourceHeight, Bottom - Top, FirstY, Rows, 0);
+    TSourceKind Kind = TSourceKind::Rgb24;
+    if (Source.PixelFormat() == TPixelFormat::pf32bit) {
+        switch (Source.AlphaFormat()) {
+            case TAlphaFormat::afIgnored:
+                Kind = TSourceKind::Opaque32;
+                break;
+            case TAlphaFormat::afPremultiplied:
+                Kind = TSourceKind::Premultiplied32;
+                break;
+            case TAlphaFormat::afDefined:
+                Kind = TSourceKind::Straight32;
+                break;
+        }
+    }
+    const auto Load = Kind == TSourceKind::Rgb24             ? LoadSpan<TSourceKind::Rgb24>
+                      : Kind == TSourceKind::Opaque32        ? LoadSpan<TSourceKind::Opaque32>
+                      : Kind == TSourceKind::Premultiplied32 ? LoadSpan<TSourceKind::Premultiplied32>
+                                                             : LoadSpan<TSourceKind::Straight32>;
+    // Without alpha in the source every filtered pixel comes out opaque (the weights sum to exactly one), and
+    // "over" an opaque pixel is that pixel.
+    const bool Opaque = Kind == TSourceKind::Rgb24 || Kind == TSourceKind::Opaque32;
+    const TAxisFilter Horizontal = MakeAxisFilter(SourceWidth, Right - Left, FirstX, Columns);
+    const TAxisFilter Vertical = MakeAxisFilter(SourceHeight, Bottom - Top, FirstY, Rows);
 
     // Horizontally filtered rows, as many as the vertical filter reads at once (and one more), filtered when the
     // output rows first reach them; the ring is indexed by the unmirrored source row.
     const int RingRows = Vertical.Taps + 1;
     const size_t ColumnBytes = size_t(RingRows) * 4 * sizeof(uint16_t);
-    int StripWidth = int(std::clamp<size_t>(RingBudget / ColumnBytes, 2, size_t(Columns) + 1));
-    StripWidth -= StripWidth % 2;  // the vertical filter takes pixels two by two
+    int StripWidth = int(std::clamp<size_t>(RingBudget / ColumnBytes, 4, size_t(Columns) + 3));
+    StripWidth -= StripWidth % 4;  // the vertical filter takes pixels four by four
     std::vector<uint16_t> Ring(size_t(RingRows) * size_t(StripWidth) * 4);
     std::vector<uint8_t> Line(size_t(StripWidth) * 4);
     std::vector<const uint16_t*> TapRows(size_t(Vertical.Taps));
-    // Straight alpha is premultiplied a row at a time before filtering.
-    std::vector<uint8_t> Premultiplied(Alpha == TAlphaFormat::afDefined ? size_t(SourceWidth) * 4 : 0);
+    std::vector<int> Bases(static_cast<size_t>(StripWidth));
+    std::vector<int> SpanColumns;
+    std::vector<uint32_t> Span;
+    // The pixels are reached from the first scan line on (the rows are top-down); ScanLine also flushes what GDI
+    // still has to draw into the bitmaps.
+    const auto* SourceBits = static_cast<const uint8_t*>(Source.ScanLine(0));
+    const size_t SourceStride = size_t(Source.BytesPerScanLine());
+    auto* TargetBits = static_cast<uint8_t*>(Target.ScanLine(0));
+    const size_t TargetStride = size_t(Target.BytesPerScanLine());
     const int TargetBytes = Target.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3;
     const int Base = Vertical.Start[0];
 
     for (int Strip = 0; Strip < Columns; Strip += StripWidth) {
         const int Width = std::min(StripWidth, Columns - Strip);
-        // Ring rows are an even number of pixels long; a last odd pixel is filtered along but not drawn.
-        const size_t Samples = size_t(Width + Width % 2) * 4;
+        // The source columns the strip reads, once each, and where the taps of each of its positions begin.
+        const int SpanStart = Horizontal.Start[size_t(Strip)];
+        const int Length = Horizontal.Start[size_t(Strip + Width - 1)] + Horizontal.Taps - SpanStart;
+        SpanColumns.resize(size_t(Length));
+        Span.resize(size_t(Length));
+        for (int K = 0; K < Length; ++K)
+            SpanColumns[size_t(K)] = MirroredIndex(int64_t(SpanStart) + K, SourceWidth);
+        const int Inside = std::clamp(-SpanStart, 0, Length);
+        const int Outside = int(std::clamp<int64_t>(int64_t(SourceWidth) - SpanStart, Inside, Length));
+        for (int X = 0; X < Width; ++X)
+            Bases[size_t(X)] = Horizontal.Start[size_t(Strip + X)] - SpanStart;
+        const TWeightPair* Pairs = &Horizontal.Pair[size_t(Strip) * size_t(Horizontal.Taps / 2)];
+        // Ring rows are a multiple of four pixels long; the pixels beyond the strip are filtered along but not drawn.
+        const size_t Samples = size_t((Width + 3) / 4 * 4) * 4;
         const auto RingRow = [&](int Row) { return &Ring[size_t((Row - Base) % RingRows) * Samples]; };
-        const auto FilterSourceRow = [&](int Row) {
-            const auto* Pixels = static_cast<const uint8_t*>(Source.ScanLine(MirroredIndex(Row, SourceHeight)));
-            uint16_t* Out = RingRow(Row);
-            switch (Alpha) {
-                case TAlphaFormat::afIgnored:
-                    if (Source24)
-                        FilterRow<3, false>(Pixels, Horizontal, Strip, Width, Out);
-                    else
-                        FilterRow<4, false>(Pixels, Horizontal, Strip, Width, Out);
-                    break;
-                case TAlphaFormat::afDefined:
-                    for (int X = 0; X < SourceWidth; ++X) {
-                        const uint8_t* In = Pixels + size_t(X) * 4;
-                        uint8_t* To = &Premultiplied[size_t(X) * 4];
-                        To[0] = uint8_t(Div255(uint32_t(In[0]) * In[3]));
-                        To[1] = uint8_t(Div255(uint32_t(In[1]) * In[3]));
-                        To[2] = uint8_t(Div255(uint32_t(In[2]) * In[3]));
-                        To[3] = In[3];
-                    }
-                    FilterRow<4, true>(Premultiplied.data(), Horizontal, Strip, Width, Out);
-                    break;
-                case TAlphaFormat::afPremultiplied:
-                    FilterRow<4, true>(Pixels, Horizontal, Strip, Width, Out);
-                    break;
-            }
-        };
         int Next = Base;  // the next source row to filter into the ring
         for (int Y = 0; Y < Rows; ++Y) {
             const int Start = Vertical.Start[size_t(Y)];
-            for (Next = std::max(Next, Start); Next < Start + Vertical.Taps; ++Next)
-                FilterSourceRow(Next);
+            for (Next = std::max(Next, Start); Next < Start + Vertical.Taps; ++Next) {
+                const uint8_t* Pixels = SourceBits + size_t(MirroredIndex(Next, SourceHeight)) * SourceStride;
+                Load(Pixels, SpanColumns.data(), Length, Inside, Outside, Span.data());
+                FilterRow(Span.data(), Bases.data(), Pairs, Horizontal.Taps, Width, RingRow(Next));
+            }
             for (int K = 0; K < Vertical.Taps; ++K)
                 TapRows[size_t(K)] = RingRow(Start + K);
-            FilterColumns(TapRows.data(), &Vertical.Pair[size_t(Y) * size_t(Vertical.Taps / 2)], Vertical.Taps, Width,
-                          Line.data());
-            auto* Out = static_cast<uint8_t*>(Target.ScanLine(MirrorY ? Y1 - 1 - Y : Y0 + Y));
+            const TWeightPair* Weights = &Vertical.Pair[size_t(Y) * size_t(Vertical.Taps / 2)];
+            uint8_t* Out = TargetBits + size_t(MirrorY ? Y1 - 1 - Y : Y0 + Y) * TargetStride;
             const int Column = MirrorX ? X1 - 1 - Strip : X0 + Strip;
             Out += size_t(Column) * size_t(TargetBytes);
+            if (Opaque && TargetBytes == 4 && !MirrorX) {
+                FilterColumns(TapRows.data(), Weights, Vertical.Taps, Width, Out);
+                continue;
+            }
+            FilterColumns(TapRows.data(), Weights, Vertical.Taps, Width, Line.data());
+            const int Step = MirrorX ? -TargetBytes : TargetBytes;
             if (TargetBytes == 4)
-                ComposeRow<4>(Line.data(), Width, Out, MirrorX ? -4 : 4);
+                (Opaque ? ComposeRow<4, true> : ComposeRow<4, false>)(Line.data(), Width, Out, Step);
             else
-                ComposeRow<3>(Line.data(), Width, Out, MirrorX ? -3 : 3);
+                (Opaque ? ComposeRow<3, true> : ComposeRow<3, false>)(Line.data(), Width, Out, Step);
         }
     }
 }

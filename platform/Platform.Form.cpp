@@ -382,6 +382,13 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
         Params.X = CW_USEDEFAULT;
         Params.Y = CW_USEDEFAULT;
     }
+    // A centred form is made where it is going to show, so that showing it does not move it (a move of a
+    // top-level window costs the window system a round of its own). Show centres it again: its size may have
+    // changed meanwhile (a monitor of another pixel density).
+    if (TPoint Place{}; !FPositioned && CentredPosition(Place)) {
+        Params.X = Place.x;
+        Params.Y = Place.y;
+    }
     // The owner window: with MainFormOnTaskBar, the main form owns the program's other windows, which keeps them
     // above it and off the taskbar.
     Params.WndParent = nullptr;
@@ -636,8 +643,15 @@ void TCustomForm::ApplyPosition() {
     if (FPositioned || !IsTopLevel(*this))
         return;
     FPositioned = true;
-    if (FPosition == TPosition::poDesigned || FPosition == TPosition::poDefault)
+    TPoint Place{};
+    if (!CentredPosition(Place))
         return;
+    SetBounds(Place.x, Place.y, Width(), Height());
+}
+
+bool TCustomForm::CentredPosition(TPoint& Place) {
+    if (FPosition == TPosition::poDesigned || FPosition == TPosition::poDefault)
+        return false;
 
     TCustomForm* Main = Application().MainForm();
     if (Main == this)
@@ -675,7 +689,8 @@ void TCustomForm::ApplyPosition() {
         NewLeft = std::max(int(Work.left), std::min(NewLeft, int(Work.right) - Width()));
         NewTop = std::max(int(Work.top), std::min(NewTop, int(Work.bottom) - Height()));
     }
-    SetBounds(NewLeft, NewTop, Width(), Height());
+    Place = TPoint{NewLeft, NewTop};
+    return true;
 }
 
 void TCustomForm::Close() {

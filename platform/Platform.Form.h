@@ -264,6 +264,9 @@ protected:
 
 private:
     void ApplyPosition();
+    // Where the Position setting puts the form now (its size as it is); false for the designed and the system's
+    // places.
+    bool CentredPosition(TPoint& Place);
     void CloseModal();
     // For the release message: true when the form may be freed now; otherwise the release waits for the holds.
     bool ReleaseNow() noexcept;

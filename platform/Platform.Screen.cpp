@@ -78,6 +78,30 @@ const Platform::Classes::TStringList& TScreen::Fonts() {
     return *FFonts;
 }
 
+bool TScreen::HasFont(const std::wstring& Family) {
+    if (FFonts)
+        return FFonts->IndexOf(Family) >= 0;
+    // Fonts leaves vertical faces out; a name that does not fit a font description names no family.
+    if (Family.empty() || Family[0] == L'@' || Family.size() >= LF_FACESIZE)
+        return false;
+    HDC DC = GetDC(nullptr);
+    if (!DC)
+        return Fonts().IndexOf(Family) >= 0;
+    LOGFONTW Query{};
+    Query.lfCharSet = DEFAULT_CHARSET;
+    Family.copy(Query.lfFaceName, Family.size());
+    bool Found = false;
+    EnumFontFamiliesExW(
+        DC, &Query,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Param) -> int {
+            *reinterpret_cast<bool*>(Param) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&Found), 0);
+    ReleaseDC(nullptr, DC);
+    return Found;
+}
+
 void TScreen::RefreshMonitors() {
     std::vector<HMONITOR> Handles;
     EnumDisplayMonitors(

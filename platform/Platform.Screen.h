@@ -72,6 +72,9 @@ public:
     // The installed font families (sorted, vertical "@" faces left out); read once, again after ResetFonts.
     const Platform::Classes::TStringList& Fonts();
     void ResetFonts() { FFonts.reset(); }
+    // Whether Fonts lists Family. Before the list is read, the system is asked for that family alone: reading
+    // every installed font takes a good part of a program's start.
+    bool HasFont(const std::wstring& Family);
 
     int MonitorCount();
     // EListError outside 0..MonitorCount-1. The objects stay valid while their display is attached.

@@ -168,7 +168,20 @@ void TTitleBar::SetColorField(TColor& Field, TColor Value) {
     Changed(false);
 }
 
+void TTitleBar::EndUpdate() {
+    if (FUpdating == 0 || --FUpdating > 0)
+        return;
+    const bool Frame = FFrameChangeDue, Repaint = FRepaintDue;
+    FFrameChangeDue = FRepaintDue = false;
+    if (Frame || Repaint)
+        Changed(Frame);
+}
+
 void TTitleBar::Changed(bool FrameChanged) {
+    if (FUpdating > 0) {
+        (FrameChanged ? FFrameChangeDue : FRepaintDue) = true;
+        return;
+    }
     if (FrameChanged && FForm)
         FForm->UpdateTitleBar();
     else if (FControl)

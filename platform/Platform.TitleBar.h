@@ -71,6 +71,11 @@ public:
     TColor ButtonInactiveForegroundColor() const noexcept { return FButtonInactiveForegroundColor; }
     void SetButtonInactiveForegroundColor(TColor Value) { SetColorField(FButtonInactiveForegroundColor, Value); }
 
+    // Changes between BeginUpdate and the matching EndUpdate reach the form once, at EndUpdate: switching the
+    // title bar on and setting its kind of height and buttons changes the window's frame once, not once each.
+    void BeginUpdate() noexcept { ++FUpdating; }
+    void EndUpdate();
+
     // Whether the system draws the caption buttons now (SystemButtons and a composed frame).
     bool SystemDrawsButtons() const;
     TCustomForm* Form() const noexcept { return FForm; }
@@ -85,6 +90,9 @@ private:
 
     TCustomForm* FForm;                        // not owned
     TCustomTitleBarPanel* FControl = nullptr;  // not owned
+    int FUpdating = 0;
+    bool FFrameChangeDue = false;  // a change while updating altered the frame
+    bool FRepaintDue = false;      // a change while updating altered only what the panel draws
     bool FEnabled = false;
     int FHeight = 30;
     bool FSystemHeight = true;

@@ -261,6 +261,7 @@ void FXCustomForm::DoShow() {
     if (FTitlebarInitialized || FDisableCustomTitlebar || TTlCtrl == nullptr)
         return;
     TTitleBar& TitleBar = CustomTitleBar();
+    TitleBar.BeginUpdate();
     TitleBar.SetEnabled(true);
     if (!FManualCustomTitleBar) {
         // The strip keeps the height the title bar has now: the panel's, or one set since the form was made.
@@ -268,6 +269,7 @@ void FXCustomForm::DoShow() {
         TitleBar.SetSystemColors(false);
         TitleBar.SetSystemHeight(false);
     }
+    TitleBar.EndUpdate();
     TitleBar.SetControl(TTlCtrl);
     FTitlebarInitialized = true;
     UpdateTheme(false);

@@ -283,7 +283,7 @@ void FXThemeManager::UpdateColors() {
 // --- Settings --------------------------------------------------------------------------------------------------
 
 void FXThemeManager::LoadFontSettings() {
-    FIconFont = Platform::Forms::Screen().Fonts().IndexOf(FluentIconFont) >= 0 ? FluentIconFont : MDL2IconFont;
+    FIconFont = Platform::Forms::Screen().HasFont(FluentIconFont) ? FluentIconFont : MDL2IconFont;
     FFormFont = DefaultFormFont;
     FFormFontHeight = DefaultFormFontHeight;
     FSmallFontHeight = DefaultSmallFontHeight;

@@ -17,6 +17,7 @@
 #include "Platform.Controls.h"
 #include "Platform.Forms.h"
 #include "Platform.Imaging.h"
+#include "Platform.SysUtils.h"
 #include "Platform.Threads.h"
 #include "Platform.Timers.h"
 #include "MessagePump.h"
@@ -490,6 +491,53 @@ TEST_F(CustomTitleBarTest, TheStripActsAsCaptionAndThePanelCoversIt) {
     EXPECT_GT(Origin.y, Window.top);
 }
 
+// Frame recalculations (WM_NCCALCSIZE that asks for the client area) of the window Watched on this thread.
+HWND Watched = nullptr;
+int FrameChanges = 0;
+LRESULT CALLBACK CountFrameChanges(int Code, WPARAM WParam, LPARAM LParam) {
+    const auto* Call = reinterpret_cast<const CWPSTRUCT*>(LParam);
+    if (Code == HC_ACTION && Call->hwnd == Watched && Call->message == WM_NCCALCSIZE && Call->wParam)
+        ++FrameChanges;
+    return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+TEST_F(CustomTitleBarTest, ChangesInsideAnUpdateChangeTheFrameOnceAtItsEnd) {
+    TTitleBar& Bar = Form->CustomTitleBar();
+    Bar.SetControl(Panel);
+    Watched = Form->Handle();
+    FrameChanges = 0;
+    HHOOK Hook = SetWindowsHookExW(WH_CALLWNDPROC, CountFrameChanges, nullptr, GetCurrentThreadId());
+    ASSERT_NE(Hook, nullptr);
+    const auto ClientTop = [this] {
+        RECT Window{};
+        ::GetWindowRect(Form->Handle(), &Window);
+        POINT Origin{0, 0};
+        ::ClientToScreen(Form->Handle(), &Origin);
+        return Origin.y - Window.top;
+    };
+    const LONG CaptionBelow = ClientTop();
+    ASSERT_GT(CaptionBelow, 0);
+
+    Bar.BeginUpdate();
+    Bar.SetEnabled(true);
+    Bar.SetSystemButtons(false);
+    Bar.SetSystemHeight(false);
+    Bar.SetHeight(32);
+    EXPECT_EQ(0, FrameChanges);
+    EXPECT_EQ(CaptionBelow, ClientTop());  // nothing reached the window yet
+    Bar.EndUpdate();
+    EXPECT_EQ(1, FrameChanges);
+    EXPECT_EQ(0, ClientTop());  // the client area reaches up to the top of the window
+    EXPECT_EQ(32, Panel->Height());
+
+    // Outside an update each change of the frame reaches the window at once.
+    Bar.SetEnabled(false);
+    EXPECT_EQ(2, FrameChanges);
+    EXPECT_EQ(CaptionBelow, ClientTop());
+    UnhookWindowsHookEx(Hook);
+    Watched = nullptr;
+}
+
 TEST_F(CustomTitleBarTest, SystemHeightIsTheStripTheSystemCaptionTook) {
     const int ClientBefore = Form->ClientHeight();
     const int HeightBefore = Form->Height();
@@ -554,8 +602,19 @@ TEST_F(FormsTest, ScreenDescribesMonitorsAndInstalledFonts) {
     Screen().RefreshMonitors();
     EXPECT_EQ(Primary, Screen().PrimaryMonitor());
 
+    // Asked before the list is read, and after: the same answers.
+    Screen().ResetFonts();
+    const std::vector<std::wstring> Families = {L"Tahoma", L"tahoma", L"No Such Family 1f3a", L"@Tahoma", L""};
+    std::vector<bool> Before;
+    for (const std::wstring& Family : Families)
+        Before.push_back(Screen().HasFont(Family));
     const Platform::Classes::TStringList& Fonts = Screen().Fonts();
     ASSERT_GT(Fonts.Count(), 0);
+    for (size_t I = 0; I < Families.size(); ++I) {
+        EXPECT_EQ(Before[I], Fonts.IndexOf(Families[I]) >= 0) << Platform::SysUtils::WideToUtf8(Families[I]);
+        EXPECT_EQ(Before[I], Screen().HasFont(Families[I])) << Platform::SysUtils::WideToUtf8(Families[I]);
+    }
+    EXPECT_TRUE(Screen().HasFont(Fonts[0]));
     for (int I = 0; I < Fonts.Count(); ++I) {
         EXPECT_NE(L'@', Fonts[I][0]) << "vertical faces are left out";
         if (I > 0) {

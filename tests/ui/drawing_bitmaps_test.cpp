@@ -836,6 +836,31 @@ TEST(DrawBitmapResampled, ComposesOverTheTargetAsPremultipliedOver) {
     }
 }
 
+// A 24-bit target is opaque: what is drawn on it is composed over its colour, straight or mirrored, and the
+// pixels beside the rectangle (an odd number of pixels wide) stay as they were.
+TEST(DrawBitmapResampled, ComposesOverA24BitTarget) {
+    const TPixel OpaqueBlue{255, 0, 0, 255};
+    const struct {
+        const char* What;
+        TPixelFormat Format;
+        TPixel Source, Drawn;
+    } Cases[] = {
+        {"opaque", TPixelFormat::pf24bit, {10, 20, 30, 255}, {10, 20, 30, 255}},
+        {"half red, premultiplied", TPixelFormat::pf32bit, {0, 0, 128, 128}, {127, 0, 128, 255}},
+    };
+    for (const auto& Case : Cases)
+        for (const TRect Dest : {TRect{2, 2, 7, 6}, TRect{7, 2, 2, 6}}) {
+            SCOPED_TRACE(std::string(Case.What) + (Dest.left > Dest.right ? ", mirrored" : ""));
+            const auto Picture = Uniform(3, 3, Case.Format, Case.Source);
+            const auto Target = Uniform(10, 8, TPixelFormat::pf24bit, OpaqueBlue);
+            DrawBitmapResampled(*Target, Dest, *Picture);
+            for (int X = 0; X < 10; ++X) {
+                const TPixel Got = PixelAt(*Target, X, 4), Want = X >= 2 && X < 7 ? Case.Drawn : OpaqueBlue;
+                EXPECT_TRUE(SamePixel(Got, Want, 1)) << X << ": " << PixelText(Got);
+            }
+        }
+}
+
 // Only what lies inside the target is drawn, and it is exactly the matching part of the whole picture: the
 // positions of the pixels that are computed do not move with the clipping.
 TEST(DrawBitmapResampled, ARectanglePartlyOutsideDrawsTheMatchingCrop) {
