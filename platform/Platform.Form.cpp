@@ -400,7 +400,6 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 void TCustomForm::CreateWnd() {
     const int PPIBefore = FCurrentPPI;
     const TRect ClientBefore = GetClientRect();
-    FWindowIconSet = false;
     inherited::CreateWnd();
     if (IsTopLevel(*this) && FPosition == TPosition::poDefault && !FPositioned)
         UpdateBounds();  // the system chose the place
@@ -449,12 +448,12 @@ void TCustomForm::UpdateWindowIcon() {
     if (!Icon) {
         Icon = Application().Icon().Handle();
         // The window's class carries the application's icon: the window shows it unless it was told another one.
-        if (!FWindowIconSet && reinterpret_cast<HICON>(GetClassLongPtrW(FHandle, GCLP_HICON)) == Icon)
+        if (!SendMessageW(FHandle, WM_GETICON, ICON_BIG, 0) &&
+            reinterpret_cast<HICON>(GetClassLongPtrW(FHandle, GCLP_HICON)) == Icon)
             return;
     }
     SendMessageW(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
     SendMessageW(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
-    FWindowIconSet = true;
 }
 
 // --- Layered window, glass, title bar -------------------------------------------------------------------------

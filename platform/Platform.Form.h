@@ -290,7 +290,6 @@ private:
     bool FActive = false;
     bool FScaled = true;
     bool FPositioned = false;
-    bool FWindowIconSet = false;  // the window was told an icon (WM_SETICON) instead of showing its class's
     bool FCreated = false;
     bool FDestroyed = false;
     bool FReleasing = false;
