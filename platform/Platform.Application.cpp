@@ -117,8 +117,13 @@ bool TApplication::ProcessMessage(MSG& Msg) {
 }
 
 void TApplication::ProcessMessages() {
+    // Every message waiting now, but only one round of synchronised calls: a worker that synchronises in a loop
+    // announces its next call as soon as the last one ran, and those wait for the next turn.
+    const uint64_t WakeUps = Platform::Threads::SynchronizeWakeUpsHandled();
     MSG Msg;
     while (ProcessMessage(Msg)) {
+        if (Platform::Threads::SynchronizeWakeUpsHandled() - WakeUps > 1)
+            break;
     }
     if (Platform::Threads::IsMainThread())
         Platform::Threads::TThread::CheckSynchronize();

@@ -32,7 +32,8 @@ struct TSyncState {
     HWND Window = nullptr;                                              // created on the main thread
     bool MessagePosted = false;  // a WM_SYNC_PENDING is on its way; no need to post another
     std::atomic<DWORD> MainThread{0};
-    std::vector<DWORD> RunningCallers;  // main thread only: workers whose blocking calls run now, innermost last
+    std::vector<DWORD> RunningCallers;        // main thread only: workers whose blocking calls run now, innermost last
+    std::atomic<uint64_t> WakeUpsHandled{0};  // WM_SYNC_PENDING messages dispatched so far
 
     SRWLOCK HandlerLock = SRWLOCK_INIT;
     TUnhandledExceptionHandler Handler;
@@ -80,10 +81,17 @@ bool IsRunningCallOf(DWORD ThreadId) {
 }
 
 // Runs pending calls one at a time, so that a call that pumps messages itself (a modal dialog) continues with
-// the next one and the order stays first come, first served.
+// the next one and the order stays first come, first served. Only the calls already waiting run: a worker that
+// synchronises in a loop (or a queued call that queues itself again) adds a call as soon as its last one ran,
+// and running those too would never return. Later calls are announced by their wake-up as usual.
 bool RunPendingCalls() {
     TSyncState& S = State();
     bool RanAny = false;
+    size_t Budget = 0;
+    {
+        TExclusiveLock Guard(S.Lock);
+        Budget = S.Pending.size();
+    }
     for (;;) {
         TSyncEntry* Entry = nullptr;
         {
@@ -93,6 +101,11 @@ bool RunPendingCalls() {
                 S.MessagePosted = false;
                 return RanAny;
             }
+            if (Budget == 0) {
+                PostWakeUpLocked(S);
+                return RanAny;
+            }
+            --Budget;
             Entry = S.Pending.front();
             S.Pending.pop_front();
             // The call may run a modal loop of its own that only dispatches messages: calls made meanwhile, or
@@ -125,6 +138,7 @@ bool RunPendingCalls() {
 
 LRESULT CALLBACK SyncWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Msg == WM_SYNC_PENDING) {
+        State().WakeUpsHandled.fetch_add(1, std::memory_order_relaxed);
         // Exceptions never leave a window procedure: RunPendingCalls hands every one to its receiver.
         if (IsMainThread()) {
             try {
@@ -223,6 +237,10 @@ void InitMainThread() {
     EnsureSyncWindow();
 }
 
+uint64_t SynchronizeWakeUpsHandled() {
+    return State().WakeUpsHandled.load(std::memory_order_relaxed);
+}
+
 DWORD MainThreadID() {
     return State().MainThread;
 }
@@ -269,6 +287,8 @@ bool ProcessMessagesUntil(const std::function<bool()>& predicate, uint32_t timeo
     for (;;) {
         if (predicate())
             return true;
+        // The predicate is asked after every message: a queue that refills as fast as it is emptied (a worker
+        // synchronising in a loop) would otherwise keep this inner loop going for ever.
         MSG Msg;
         while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
             if (Msg.message == WM_QUIT) {
@@ -277,6 +297,10 @@ bool ProcessMessagesUntil(const std::function<bool()>& predicate, uint32_t timeo
             }
             TranslateMessage(&Msg);
             DispatchMessageW(&Msg);
+            if (predicate())
+                return true;
+            if (GetTickCount64() - Start >= timeoutMs)
+                return false;
         }
         if (Main)
             RunPendingCalls();

@@ -46,6 +46,11 @@ void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler);
 // Exceptions not derived from std::exception arrive as a Platform::SysUtils::Exception.
 void HandleUnhandledException(std::exception_ptr error) noexcept;
 
+// How many wake-ups for synchronised calls the main thread's messages have delivered so far. A loop that empties
+// the message queue stops at a second one: a worker that synchronises in a loop refills the queue as fast as
+// it is emptied.
+uint64_t SynchronizeWakeUpsHandled();
+
 // Pumps the calling thread's messages (and with them synchronised calls and timers) until `predicate`
 // holds or `timeoutMs` has passed; true when the predicate held. On the main thread, synchronised calls
 // also run when no message arrives. A WM_QUIT ends the pumping (false) and is posted again for the

@@ -14,6 +14,7 @@
 
 #include "Watchdog.h"
 #include "MessagePump.h"
+#include "Platform.Application.h"
 #include "Platform.SysUtils.h"
 #include "Platform.Threads.h"
 
@@ -215,6 +216,61 @@ TEST_F(ThreadsTest, DestroyingARunningThreadTerminatesAndWaitsWhileItSynchronise
     EXPECT_TRUE(ProcessMessagesUntil([&] { return calls > 0; }, Patience));
     worker.reset();
     EXPECT_TRUE(executeEnded);
+}
+
+// A call source that refills the queue as fast as it is emptied: each loop that empties the queue must still
+// return (before, the main thread stayed inside it for good).
+TEST_F(ThreadsTest, ACallThatQueuesItselfAgainRunsOncePerTurnOfEachPump) {
+    int runs = 0;
+    bool stop = false;
+    std::function<void()> again = [&] {
+        ++runs;
+        if (!stop)
+            TThread::Queue(again);
+    };
+    TThread::Queue(again);
+    EXPECT_TRUE(TThread::CheckSynchronize());
+    EXPECT_EQ(runs, 1);
+
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return runs >= 4; }, Patience));
+
+    const int beforePump = runs;
+    Platform::Forms::Application().ProcessMessages();
+    EXPECT_GT(runs, beforePump);
+    EXPECT_LE(runs, beforePump + 3);
+
+    stop = true;
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return !TThread::CheckSynchronize(); }, Patience));
+}
+
+TEST_F(ThreadsTest, PumpingUntilAConditionStopsWhenItHoldsThoughMessagesKeepComing) {
+    struct TEcho {
+        static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+            if (msg == WM_APP) {
+                ++*reinterpret_cast<int*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+                PostMessageW(wnd, WM_APP, 0, 0);  // a new message for each one handled
+                return 0;
+            }
+            return DefWindowProcW(wnd, msg, wp, lp);
+        }
+    };
+    WNDCLASSEXW cls{sizeof(cls)};
+    cls.lpfnWndProc = TEcho::Proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"ThreadsTestEcho";
+    RegisterClassExW(&cls);
+    HWND echo =
+        CreateWindowExW(0, cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    ASSERT_NE(echo, nullptr);
+    int handled = 0;
+    SetWindowLongPtrW(echo, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handled));
+    PostMessageW(echo, WM_APP, 0, 0);
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return handled >= 3; }, Patience));
+    EXPECT_FALSE(ProcessMessagesUntil([] { return false; }, 30));  // the time limit holds too
+    DestroyWindow(echo);
+    MSG msg;
+    while (PeekMessageW(&msg, echo, 0, 0, PM_REMOVE)) {
+    }
 }
 
 TEST_F(ThreadsTest, DestroyingAThreadNeverStartedDoesNotRunExecute) {
