@@ -663,11 +663,13 @@ void TWinControl::CreateHandle() {
         TScopeExit Done([this] { FControlState.Exclude(TControlStateFlag::csCreating); });
         CreateWnd();
     }
-    // Bottom-most first, so that the window order follows the order of Controls. A hidden child gets its window
-    // when it is first shown or asked for (CMVisibleChanged, Handle): windows cost the system time and memory,
-    // and a form whose pages start hidden need not pay for them before they appear.
-    for (TControl* C : std::vector<TControl*>(FControls))
-        if (C->IsWindowed() && C->FParent == this && C->FVisible)
+    // Top-most first: a new child window starts below its siblings, so each one is made in its place in the order of
+    // Controls and none has to be moved there. A hidden child gets its window when it is first shown or asked for
+    // (CMVisibleChanged, Handle): windows cost the system time and memory, and a form whose pages start hidden need
+    // not pay for them before they appear.
+    const std::vector<TControl*> Children(FControls);
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It)
+        if (TControl* C = *It; C->IsWindowed() && C->FParent == this && C->FVisible)
             static_cast<TWinControl*>(C)->CreateHandle();
     Realign();
 }
@@ -1369,6 +1371,10 @@ void TWinControl::UpdateZOrder() {
                     After = Above;
                     break;
                 }
+    // Already there (a window made after the siblings above it starts below them): moving it would cost the window
+    // system a round of its own for nothing.
+    if (::GetWindow(FHandle, GW_HWNDPREV) == (After == HWND_TOP ? nullptr : After))
+        return;
     SetWindowPos(FHandle, After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
