@@ -3,6 +3,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <list>
 #include <utility>
 
 #include "Platform.Form.h"
@@ -82,7 +83,119 @@ bool LoadPictureFromData(TPicture& Picture, const void* Data, size_t Size) {
     return false;
 }
 
+namespace {
+
+// Pictures a worker decodes ahead of their first load.
+struct TPrefetchedPicture {
+    HINSTANCE Instance = nullptr;
+    std::wstring Name;
+    bool Done = false;
+    bool Decoded = false;  // false: left to the loading thread (missing, another kind, or only GDI+ decodes it)
+    std::unique_ptr<TGraphic> Graphic;  // when Decoded: the picture, or null for damaged data
+};
+
+struct TPrefetch {
+    SRWLOCK Lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE DoneChanged = CONDITION_VARIABLE_INIT;
+    std::list<TPrefetchedPicture> Pictures;
+};
+
+class TPrefetchLock {
+public:
+    explicit TPrefetchLock(TPrefetch& P) : FLock(P.Lock) { ::AcquireSRWLockExclusive(&FLock); }
+    ~TPrefetchLock() { ::ReleaseSRWLockExclusive(&FLock); }
+    TPrefetchLock(const TPrefetchLock&) = delete;
+    TPrefetchLock& operator=(const TPrefetchLock&) = delete;
+
+private:
+    SRWLOCK& FLock;
+};
+
+TPrefetch& Prefetch() {
+    static TPrefetch* P = new TPrefetch;  // never freed: a worker may still be decoding as the program ends
+    return *P;
+}
+
+void DecodeAhead(TPrefetchedPicture& Entry) {
+    HRSRC Resource = ::FindResourceW(Entry.Instance, Entry.Name.c_str(), RT_RCDATA);
+    HGLOBAL Loaded = Resource ? ::LoadResource(Entry.Instance, Resource) : nullptr;
+    const auto* Bytes = Loaded ? static_cast<const uint8_t*>(::LockResource(Loaded)) : nullptr;
+    const size_t Size = Resource ? ::SizeofResource(Entry.Instance, Resource) : 0;
+    if (!Bytes || Size == 0)
+        return;
+    try {
+        std::unique_ptr<TGraphic> Graphic = TPicture::GraphicForData(Bytes, Size);
+        auto* Image = dynamic_cast<TGdiPlusImage*>(Graphic.get());
+        if (!Image)
+            return;
+        Entry.Decoded = true;
+        if (Image->LoadFromBytesWithoutGdiPlus(std::vector<uint8_t>(Bytes, Bytes + Size)) && !Image->Empty())
+            Entry.Graphic = std::move(Graphic);
+        else
+            Entry.Decoded = false;
+    } catch (...) {
+        // Damaged: the load finds the picture empty, as it would have.
+        Entry.Graphic.reset();
+    }
+}
+
+// The prefetched entry of the picture, taken out of the list; false when none was asked for.
+bool TakePrefetched(HINSTANCE Instance, const std::wstring& ResName, TPrefetchedPicture& Result) {
+    TPrefetch& P = Prefetch();
+    TPrefetchLock Guard(P);
+    const auto It = std::find_if(P.Pictures.begin(), P.Pictures.end(), [&](const TPrefetchedPicture& Entry) {
+        return Entry.Instance == Instance && Entry.Name == ResName;
+    });
+    if (It == P.Pictures.end())
+        return false;
+    while (!It->Done)
+        ::SleepConditionVariableSRW(&P.DoneChanged, &P.Lock, INFINITE, 0);
+    Result = std::move(*It);
+    P.Pictures.erase(It);
+    return true;
+}
+
+}  // namespace
+
+void PrefetchPictureResources(HINSTANCE Instance, std::vector<std::wstring> ResNames) {
+    TPrefetch& P = Prefetch();
+    std::vector<TPrefetchedPicture*> Entries;
+    {
+        TPrefetchLock Guard(P);
+        for (std::wstring& Name : ResNames) {
+            TPrefetchedPicture& Entry = P.Pictures.emplace_back();
+            Entry.Instance = Instance;
+            Entry.Name = std::move(Name);
+            Entries.push_back(&Entry);
+        }
+    }
+    auto* Work = new std::vector<TPrefetchedPicture*>(std::move(Entries));
+    const LPTHREAD_START_ROUTINE Decode = [](void* Param) -> DWORD {
+        const std::unique_ptr<std::vector<TPrefetchedPicture*>> Entries(
+            static_cast<std::vector<TPrefetchedPicture*>*>(Param));
+        TPrefetch& P = Prefetch();
+        for (TPrefetchedPicture* Entry : *Entries) {
+            DecodeAhead(*Entry);  // the entry is the worker's until Done
+            {
+                TPrefetchLock Guard(P);
+                Entry->Done = true;
+            }
+            ::WakeAllConditionVariable(&P.DoneChanged);
+        }
+        return 0;
+    };
+    if (HANDLE Thread = ::CreateThread(nullptr, 0, Decode, Work, 0, nullptr))
+        ::CloseHandle(Thread);
+    else
+        Decode(Work);  // no thread to be had: decoded here, the loads find them done
+}
+
 bool LoadPictureFromResource(TPicture& Picture, HINSTANCE Instance, const std::wstring& ResName) {
+    if (TPrefetchedPicture Ahead; TakePrefetched(Instance, ResName, Ahead) && Ahead.Decoded) {
+        const bool Loaded = Ahead.Graphic != nullptr;
+        Picture.SetGraphic(std::move(Ahead.Graphic));
+        return Loaded;
+    }
     try {
         Platform::Streams::TResourceStream Stream(Instance, ResName, RT_RCDATA);
         return LoadPictureFromData(Picture, Stream.Memory(), size_t(Stream.Size()));

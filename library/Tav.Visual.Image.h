@@ -78,6 +78,11 @@ private:
 bool LoadPictureFromResource(TPicture& Picture, HINSTANCE Instance, const std::wstring& ResName);
 // The same for a picture file held in memory.
 bool LoadPictureFromData(TPicture& Picture, const void* Data, size_t Size);
+// Starts decoding the named RCDATA pictures of Instance on a worker thread, for a window that shows them as soon
+// as it opens: the program's other start-up work runs meanwhile. The next LoadPictureFromResource of each takes
+// the decoded picture (waiting for it when the worker is not done yet), with the same outcome as decoding it
+// there; later loads decode again. Kinds that only GDI+ decodes are left to LoadPictureFromResource.
+void PrefetchPictureResources(HINSTANCE Instance, std::vector<std::wstring> ResNames);
 
 // A windowless picture control. Without a picture it draws nothing (a dashed outline while designing).
 //

@@ -434,6 +434,31 @@ void TGdiPlusImage::SaveToStream(Streams::TStream& Stream) const {
         Stream.WriteBuffer(FImpl->Bytes.data(), FImpl->Bytes.size());
 }
 
+bool TGdiPlusImage::LoadFromBytesWithoutGdiPlus(std::vector<uint8_t> Bytes) {
+    if (Bytes.empty() || Bytes.size() > 0x7FFFFFFF)
+        return false;  // LoadFromBytes decides
+    CheckData(Bytes);
+    std::unique_ptr<TBitmap> Own = DecodeOwn(Bytes);
+    if (!Own)
+        return false;
+    AdoptOwnFrame(std::move(Bytes), std::move(Own));
+    return true;
+}
+
+void TGdiPlusImage::AdoptOwnFrame(std::vector<uint8_t> Bytes, std::unique_ptr<TBitmap> Frame) {
+    auto Impl = std::make_unique<TImpl>();
+    Impl->Generation = GdiPlusSession::Generation();
+    Impl->Bytes = std::move(Bytes);
+    Impl->Width = Frame->Width();
+    Impl->Height = Frame->Height();
+    Impl->GdiAlpha = Frame->PixelFormat() == TPixelFormat::pf32bit;
+    Impl->FrameCache = std::move(Frame);
+    FImpl = std::move(Impl);
+    FTransparent = DecodesWithAlpha();
+    Loaded();
+    Changed();
+}
+
 void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
     const std::wstring Invalid = L"The " + ClassName() + L" data is not a valid picture";
     if (Bytes.empty()) {
@@ -447,17 +472,7 @@ void TGdiPlusImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
         throw EInvalidGraphic(Invalid);
     CheckData(Bytes);
     if (std::unique_ptr<TBitmap> Own = DecodeOwn(Bytes)) {
-        auto Impl = std::make_unique<TImpl>();
-        Impl->Generation = GdiPlusSession::Generation();
-        Impl->Bytes = std::move(Bytes);
-        Impl->Width = Own->Width();
-        Impl->Height = Own->Height();
-        Impl->GdiAlpha = Own->PixelFormat() == TPixelFormat::pf32bit;
-        Impl->FrameCache = std::move(Own);
-        FImpl = std::move(Impl);
-        FTransparent = DecodesWithAlpha();
-        Loaded();
-        Changed();
+        AdoptOwnFrame(std::move(Bytes), std::move(Own));
         return;
     }
     GdiPlusSession::Ensure();

@@ -67,6 +67,10 @@ public:
     // Nothing for an empty picture.
     void SaveToStream(Streams::TStream& Stream) const override;
     void LoadFromBytes(std::vector<uint8_t> Bytes);
+    // LoadFromBytes for a file that this class decodes itself, without starting GDI+; false, with nothing changed,
+    // for any other file (and for no data), which is left to LoadFromBytes. Unlike LoadFromBytes it may run on a
+    // worker thread, for a graphic that no other thread uses meanwhile. Damaged data raises as LoadFromBytes does.
+    bool LoadFromBytesWithoutGdiPlus(std::vector<uint8_t> Bytes);
     // The file as it was loaded or encoded.
     const std::vector<uint8_t>& Data() const;
 
@@ -109,6 +113,7 @@ protected:
     void CopySettingsFrom(const TGdiPlusImage& Source);
 
 private:
+    void AdoptOwnFrame(std::vector<uint8_t> Bytes, std::unique_ptr<TBitmap> Frame);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

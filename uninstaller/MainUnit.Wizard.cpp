@@ -146,6 +146,8 @@ using Tav::Visual::Image::TavImage;
 
 constexpr int FormWidth = 734;
 constexpr int FormHeight = 461;
+constexpr const wchar_t* CoverPicture = L"WIZARD_COVER";
+constexpr const wchar_t* LogoPicture = L"WIZARD_LOGO";
 constexpr const wchar_t* FontName = L"Segoe UI";
 constexpr const wchar_t* SemiboldFontName = L"Segoe UI Semibold";
 // Separator lines of the step row: dark on the light theme, light on the dark one.
@@ -287,7 +289,7 @@ void TUninstaller::CreateLayout() {
     // Top-level children: the side picture, the title bar, the main area.
     Cover_Image = Place(new TavImage(this), this, TAlign::alLeft, 8, 25, 225, 433);
     AlignMargins(Cover_Image, 8, 3, 3, 3);
-    Cover_Image->LoadFromResource(::GetModuleHandleW(nullptr), L"WIZARD_COVER");
+    Cover_Image->LoadFromResource(::GetModuleHandleW(nullptr), CoverPicture);
     Cover_Image->GifSettings()->SetEnable(false);
     Cover_Image->GifSettings()->SetAnimationSpeed(100);
     TitleBarPanel1 = Place(new Platform::Forms::TTitleBarPanel(this), this, TAlign::alNone, 0, 0, FormWidth, 22);
@@ -330,7 +332,7 @@ void TUninstaller::CreateLayout() {
     // 1: welcome.
     FXLayout1 = Place(new FXLayout(this), Page_Welcome, TAlign::alTop, 0, 0, 458, 70);
     Installer_Logo = Place(new TavImage(this), FXLayout1, TAlign::alLeft, 0, 0, 80, 70);
-    Installer_Logo->LoadFromResource(::GetModuleHandleW(nullptr), L"WIZARD_LOGO");
+    Installer_Logo->LoadFromResource(::GetModuleHandleW(nullptr), LogoPicture);
     Program_title = NewText(this, FXLayout1, TAlign::alClient, 80, 0, 378, 70, L"[[mainui@welcome_title]]", 24);
     Program_title->SetWordWrap(true);
     Program_Install_Description = Paragraph(this, Page_Welcome, 75, 125, L"[[mainui@welcome_text]]");
@@ -659,6 +661,10 @@ void TUninstaller::LanguageItemClick(TObject* Sender) {
     const std::wstring prefix = LanguageRestartPrefix(int(item->Tag()));
     if (!prefix.empty())
         InstallerShared::RestartApplication(prefix, false);
+}
+
+void PrefetchWizardPictures() {
+    Tav::Visual::Image::PrefetchPictureResources(::GetModuleHandleW(nullptr), {CoverPicture, LogoPicture});
 }
 
 }  // namespace MainUnit

@@ -211,4 +211,8 @@ private:
 // The wizard window while it exists (the main form of an interactive run); null otherwise.
 extern TUninstaller* Uninstaller;
 
+// Starts decoding the wizard's two pictures on a worker, for a run that is going to open the wizard: the start-up
+// work before the window runs meanwhile, and the window takes them when it is made.
+void PrefetchWizardPictures();
+
 }  // namespace MainUnit

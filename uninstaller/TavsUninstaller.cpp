@@ -28,6 +28,9 @@ void ReportUnhandledException(const std::exception& error) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int exitCode = 1;
     try {
+        // A run that opens the wizard decodes its pictures meanwhile (help and silent runs show none).
+        if (!Tav::SysUtils::HasParameter(L"silent") && !Tav::SysUtils::HasParameter(L"help"))
+            MainUnit::PrefetchWizardPictures();
         // Before the main block, the units start in the order they depend on each other: the framework (the theme
         // manager reading the system's appearance, the window system's dark mode), then the language.
         Orvex::Startup::InitializeFramework();

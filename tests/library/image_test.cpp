@@ -34,6 +34,7 @@ using Platform::Imaging::TPngImage;
 using Tav::Graphics::TDrawMode;
 using Tav::Visual::Image::LoadPictureFromData;
 using Tav::Visual::Image::LoadPictureFromResource;
+using Tav::Visual::Image::PrefetchPictureResources;
 using Tav::Visual::Image::TavImage;
 using TestSupport::ColorAt;
 using TestSupport::InkBounds;
@@ -473,6 +474,49 @@ TEST(ImageResources, TheWizardPicturesLoadFromTheirResources) {
     ASSERT_TRUE(Image.LoadFromResource(::GetModuleHandleW(nullptr), L"WIZARD_LOGO"));
     EXPECT_EQ(Image.Picture()->Width(), 75);
     EXPECT_EQ(Image.Picture()->Height(), 75);
+}
+
+// The decoded frame's bytes, row by row (empty without a picture of the GDI+ kinds).
+std::vector<uint8_t> FrameBytes(const TPicture& Picture) {
+    const auto* Image = dynamic_cast<const Platform::Imaging::TGdiPlusImage*>(Picture.Graphic());
+    if (!Image)
+        return {};
+    const TBitmap& Frame = Image->FrameBitmap();
+    const size_t Row = size_t(Frame.Width()) * (Frame.PixelFormat() == TPixelFormat::pf32bit ? 4 : 3);
+    std::vector<uint8_t> Bytes;
+    for (int Y = 0; Y < Frame.Height(); ++Y) {
+        const auto* Line = static_cast<const uint8_t*>(Frame.ScanLine(Y));
+        Bytes.insert(Bytes.end(), Line, Line + Row);
+    }
+    return Bytes;
+}
+
+TEST(ImageResources, APictureDecodedAheadIsTheOneALoadDecodesAndIsTakenOnce) {
+    const HINSTANCE Module = ::GetModuleHandleW(nullptr);
+    PrefetchPictureResources(Module, {L"WIZARD_COVER", L"WIZARD_LOGO", L"LOCALIZATIONS", L"NO_SUCH_PICTURE"});
+    const struct {
+        const wchar_t* Name;
+        bool Loads;
+    } Cases[] = {
+        {L"WIZARD_COVER", true}, {L"WIZARD_LOGO", true}, {L"LOCALIZATIONS", false}, {L"NO_SUCH_PICTURE", false}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.Name);
+        TPicture Ahead, Again;
+        EXPECT_EQ(LoadPictureFromResource(Ahead, Module, Case.Name), Case.Loads);
+        EXPECT_EQ(LoadPictureFromResource(Again, Module, Case.Name), Case.Loads);  // decoded here this time
+        if (!Case.Loads) {
+            EXPECT_EQ(Ahead.Graphic(), nullptr);
+            continue;
+        }
+        ASSERT_NE(dynamic_cast<TPngImage*>(Ahead.Graphic()), nullptr);
+        EXPECT_NE(Ahead.Graphic(), Again.Graphic());
+        EXPECT_EQ(Ahead.Width(), Again.Width());
+        EXPECT_EQ(Ahead.Height(), Again.Height());
+        EXPECT_EQ(Ahead.Graphic()->Transparent(), Again.Graphic()->Transparent());
+        const std::vector<uint8_t> Pixels = FrameBytes(Ahead);
+        EXPECT_FALSE(Pixels.empty());
+        EXPECT_TRUE(Pixels == FrameBytes(Again));
+    }
 }
 
 TEST(ImageResources, MissingOrDamagedPicturesLeaveTheControlEmptyWithoutThrowing) {
