@@ -3,16 +3,15 @@
 #include <windows.h>
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include "Platform.Handles.h"
 #include "Platform.SysUtils.h"
+#include "Tav.Windows.h"
 
 namespace Tav::Console {
 
 using Platform::Handles::UniqueFile;
 using Platform::Handles::UniqueHandle;
-using Platform::Handles::UniqueSnapshot;
 
 namespace {
 
@@ -62,36 +61,29 @@ void WriteLine(HANDLE handle, const std::wstring& text) {
 }  // namespace
 
 std::wstring sysconsole::GetParentProcessName() {
-    UniqueSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot)
+    // The system's process list, walked from its first entry to this process's: the block that process snapshots
+    // are made from, read in place (a snapshot object costs the system a mapping of the list and a round for every
+    // entry read).
+    uint32_t parentId = 0;
+    if (!Tav::Windows::FindParentProcessId(::GetCurrentProcessId(), parentId))
         return {};
-
-    const DWORD self = ::GetCurrentProcessId();
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ProcessID != self)
-            continue;
-        UniqueHandle parent(
-            ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));
-        if (!parent)
-            return {};
-        std::wstring buffer(4096, L'\0');
-        DWORD length = ::GetModuleFileNameExW(parent.get(), nullptr, buffer.data(), DWORD(buffer.size()));
-        if (length == 0) {
-            // The module list of a process that is still starting (or of another bitness) may not be readable;
-            // the image name is the same file.
-            length = DWORD(buffer.size());
-            if (!::QueryFullProcessImageNameW(parent.get(), 0, buffer.data(), &length))
-                length = 0;
-        }
-        buffer.resize(length);
-        const size_t nul = buffer.find(L'\0');
-        if (nul != std::wstring::npos)
-            buffer.resize(nul);
-        return buffer;
+    UniqueHandle parent(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, parentId));
+    if (!parent)
+        return {};
+    std::wstring buffer(4096, L'\0');
+    DWORD length = ::GetModuleFileNameExW(parent.get(), nullptr, buffer.data(), DWORD(buffer.size()));
+    if (length == 0) {
+        // The module list of a process that is still starting (or of another bitness) may not be readable;
+        // the image name is the same file.
+        length = DWORD(buffer.size());
+        if (!::QueryFullProcessImageNameW(parent.get(), 0, buffer.data(), &length))
+            length = 0;
     }
-    return {};
+    buffer.resize(length);
+    const size_t nul = buffer.find(L'\0');
+    if (nul != std::wstring::npos)
+        buffer.resize(nul);
+    return buffer;
 }
 
 bool IsConsoleShellName(const std::wstring& ProcessName) {

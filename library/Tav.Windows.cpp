@@ -425,6 +425,20 @@ std::vector<TProcess> GetAllProcesses() {
     return processes;
 }
 
+bool FindParentProcessId(uint32_t ProcessId, uint32_t& ParentId) {
+    TProcessList list;
+    if (!list.Load())
+        return false;
+    const SYSTEM_PROCESS_INFORMATION* entry =
+        list.Find([&](const SYSTEM_PROCESS_INFORMATION& process, std::wstring_view) {
+            return reinterpret_cast<ULONG_PTR>(process.UniqueProcessId) == ProcessId;
+        });
+    if (entry == nullptr)
+        return false;
+    ParentId = uint32_t(reinterpret_cast<ULONG_PTR>(entry->InheritedFromUniqueProcessId));
+    return true;
+}
+
 bool FindProcessByModule(const std::wstring& Module, TProcess& Process) {
     Process = TProcess{};
     if (Module.empty())

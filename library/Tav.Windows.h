@@ -55,6 +55,10 @@ struct TProcess {
 // All processes of the system, in snapshot order.
 std::vector<TProcess> GetAllProcesses();
 
+// The identifier of the process that started ProcessId: the system's process list is walked from its first entry
+// up to ProcessId's. False when the list cannot be read or holds no such process.
+bool FindParentProcessId(uint32_t ProcessId, uint32_t& ParentId);
+
 // The first process, in the system's order, whose executable file name equals Module exactly (letter case
 // counts), with the fields GetAllProcesses gives it. Only the match is opened (for FileName and Command), so a
 // check stays cheap however many other processes run. False, with Process cleared, when none matches or Module

@@ -120,6 +120,17 @@ TEST(Processes, KillProcessRunsTheSystemsTaskkill) {
     SetCurrentDirectoryW(previousFolder);
 }
 
+// The console check's lookup of who started a process: the same parent as the full process list gives.
+TEST(Processes, FindParentProcessIdGivesTheListsParentAndNothingForAnUnknownProcess) {
+    const auto self = FindPid(GetCurrentProcessId());
+    ASSERT_TRUE(self.has_value());
+    uint32_t parent = 12345;
+    ASSERT_TRUE(FindParentProcessId(GetCurrentProcessId(), parent));
+    EXPECT_EQ(int32_t(parent), self->ParentPID);
+    // Process identifiers are multiples of four: this one names no process.
+    EXPECT_FALSE(FindParentProcessId(0x7FFFFFF3u, parent));
+}
+
 // The running-process check's lookup: one walk of the system's list that stops at the first exact name.
 TEST(Processes, FindByModuleGivesWhatTheListGivesForTheFirstMatch) {
     const auto self = FindPid(GetCurrentProcessId());
