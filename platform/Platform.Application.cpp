@@ -55,6 +55,8 @@ TApplication::~TApplication() {
     Hooks.CancelHint = nullptr;
     Hooks.ScreenCursor = nullptr;
     FHintWindow.reset();
+    if (FSmallIcon)
+        DestroyIcon(FSmallIcon);
 }
 
 void TApplication::Initialize() {
@@ -172,12 +174,25 @@ TIcon& TApplication::Icon() {
         if (!Name.empty()) {
             try {
                 FIcon->LoadFromResourceName(Module, Name);
+                FIconResource = Name;
+                FResourceIcon = FIcon->Handle();
             } catch (...) {
                 // A damaged icon resource leaves the program without an icon, nothing worse.
             }
         }
     }
     return *FIcon;
+}
+
+HICON TApplication::SmallIcon() {
+    if (Icon().Handle() == nullptr || Icon().Handle() != FResourceIcon)
+        return nullptr;
+    if (!FSmallIconLoaded) {
+        FSmallIconLoaded = true;
+        FSmallIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), FIconResource.c_str(), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    }
+    return FSmallIcon;
 }
 
 std::wstring TApplication::ExeName() const {

@@ -81,6 +81,9 @@ public:
     void SetTitle(const std::wstring& Value) { FTitle = Value; }
     // The program's icon: its first icon resource, if it has one.
     TIcon& Icon();
+    // That icon resource at the system's small icon size (caption, taskbar), loaded once; null without one, and
+    // once Icon has been given another picture (the system then makes the small one from Icon itself).
+    HICON SmallIcon();
     std::wstring ExeName() const;
 
     // Exceptions that reach the application: OnException when set, else ShowException.
@@ -152,6 +155,10 @@ private:
     std::wstring FTitle;
     std::unique_ptr<TIcon> FIcon;
     bool FIconLoaded = false;
+    std::wstring FIconResource;     // the resource Icon was loaded from
+    HICON FResourceIcon = nullptr;  // Icon's handle as loaded from it
+    HICON FSmallIcon = nullptr;     // owned
+    bool FSmallIconLoaded = false;
     TExceptionEvent FOnException;
     TMessageEvent FOnMessage;
     TIdleEvent FOnIdle;

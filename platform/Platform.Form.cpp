@@ -376,8 +376,10 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     Params.Height = Height();
     // A form without an icon of its own shows the application's through its class, so that its window need not
     // be told (every icon a window is told is converted for the window system again).
-    if (!FIcon->Handle())
+    if (!FIcon->Handle()) {
         Params.WindowClassIcon = Application().Icon().Handle();
+        Params.WindowClassSmallIcon = Application().SmallIcon();
+    }
     if (FPosition == TPosition::poDefault && !FPositioned && !(Params.Style & WS_POPUP)) {
         Params.X = CW_USEDEFAULT;
         Params.Y = CW_USEDEFAULT;

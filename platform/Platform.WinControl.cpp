@@ -38,7 +38,7 @@ thread_local UINT GSwallowScanCode = 0;
 
 // The window classes of this layer: one per name, class style and icon. A name taken by a class of other code, or
 // by one of ours with another style or icon, gets a numbered variant.
-std::wstring RegisterControlClass(const std::wstring& Name, UINT Style, HICON Icon) {
+std::wstring RegisterControlClass(const std::wstring& Name, UINT Style, HICON Icon, HICON SmallIcon) {
     static std::mutex Mutex;
     static std::map<std::tuple<std::wstring, UINT, HICON>, std::wstring> Registered;
     std::lock_guard<std::mutex> Lock(Mutex);
@@ -64,6 +64,7 @@ std::wstring RegisterControlClass(const std::wstring& Name, UINT Style, HICON Ic
         Class.hInstance = Instance;
         Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         Class.hIcon = Icon;
+        Class.hIconSm = SmallIcon;
         Class.lpszClassName = Actual.c_str();
         if (!RegisterClassExW(&Class))
             Platform::SysUtils::RaiseLastOSError();
@@ -619,8 +620,9 @@ void TWinControl::CreateWnd() {
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
-    const std::wstring Class = RegisterControlClass(Params.WinClassName.empty() ? ClassName() : Params.WinClassName,
-                                                    Params.WindowClassStyle, Params.WindowClassIcon);
+    const std::wstring Class =
+        RegisterControlClass(Params.WinClassName.empty() ? ClassName() : Params.WinClassName, Params.WindowClassStyle,
+                             Params.WindowClassIcon, Params.WindowClassSmallIcon);
     // The window binds itself to this object on WM_NCCREATE (StdWndProc), so FHandle is set from there on.
     HWND Wnd = CreateWindowExW(Params.ExStyle, Class.c_str(), Params.Caption.c_str(), Params.Style, Params.X, Params.Y,
                                Params.Width, Params.Height, Params.WndParent, nullptr, GetModuleHandleW(nullptr),

@@ -26,6 +26,8 @@ struct TCreateParams {
     // The class's icon (top-level windows: the caption, the taskbar and the task switcher show it unless the
     // window is given one of its own); part of what tells classes apart, with the name and the class style.
     HICON WindowClassIcon = nullptr;
+    // Its small form; null lets the system make one from WindowClassIcon (which costs it a conversion).
+    HICON WindowClassSmallIcon = nullptr;
     // The class is registered under this name and WindowClassStyle; "" takes the control's class name.
     std::wstring WinClassName;
 };

@@ -331,6 +331,18 @@ TEST_F(FormsTest, AFormShowsTheApplicationsIconUnlessItHasOneOfItsOwn) {
     // The application's icon comes with the window's class; the window itself is told none.
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(Window, GCLP_HICON)), ProgramIcon);
     EXPECT_EQ(WindowIcon(Window, ICON_BIG), nullptr);
+    // Its small form too, read from the resource at the small size rather than converted by the system.
+    const HICON Small = reinterpret_cast<HICON>(GetClassLongPtrW(Window, GCLP_HICONSM));
+    ASSERT_NE(Small, nullptr);
+    EXPECT_EQ(Small, Application().SmallIcon());
+    ICONINFO Info{};
+    ASSERT_TRUE(GetIconInfo(Small, &Info));
+    BITMAP Mask{};
+    GetObjectW(Info.hbmMask, sizeof(Mask), &Mask);
+    EXPECT_EQ(Mask.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    DeleteObject(Info.hbmMask);
+    if (Info.hbmColor)
+        DeleteObject(Info.hbmColor);
 
     Platform::Imaging::TIcon Own;
     Own.LoadFromResourceName(GetModuleHandleW(nullptr), L"MAINICON", 16);
