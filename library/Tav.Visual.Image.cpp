@@ -90,8 +90,8 @@ struct TPrefetchedPicture {
     HINSTANCE Instance = nullptr;
     std::wstring Name;
     bool Done = false;
-    bool Decoded = false;  // false: left to the loading thread (missing, another kind, or only GDI+ decodes it)
-    std::unique_ptr<TGraphic> Graphic;  // when Decoded: the picture, or null for damaged data
+    bool Decoded = false;               // false: left to the loading thread
+    std::unique_ptr<TGraphic> Graphic;  // when Decoded: the picture, or null when it loads as nothing
 };
 
 struct TPrefetch {
@@ -116,26 +116,24 @@ TPrefetch& Prefetch() {
     return *P;
 }
 
+// The outcome LoadPictureFromResource would have, except for pictures that only the loading thread may decode
+// (kinds the platform does not decode without GDI+), which stay not Decoded.
 void DecodeAhead(TPrefetchedPicture& Entry) {
-    HRSRC Resource = ::FindResourceW(Entry.Instance, Entry.Name.c_str(), RT_RCDATA);
-    HGLOBAL Loaded = Resource ? ::LoadResource(Entry.Instance, Resource) : nullptr;
-    const auto* Bytes = Loaded ? static_cast<const uint8_t*>(::LockResource(Loaded)) : nullptr;
-    const size_t Size = Resource ? ::SizeofResource(Entry.Instance, Resource) : 0;
-    if (!Bytes || Size == 0)
-        return;
     try {
-        std::unique_ptr<TGraphic> Graphic = TPicture::GraphicForData(Bytes, Size);
-        auto* Image = dynamic_cast<TGdiPlusImage*>(Graphic.get());
-        if (!Image)
-            return;
+        Platform::Streams::TResourceStream Stream(Entry.Instance, Entry.Name, RT_RCDATA);
+        const auto* Bytes = static_cast<const uint8_t*>(Stream.Memory());
+        const size_t Size = size_t(Stream.Size());
+        std::unique_ptr<TGraphic> Graphic = Bytes ? TPicture::GraphicForData(Bytes, Size) : nullptr;
+        if (Graphic) {
+            auto* Image = dynamic_cast<TGdiPlusImage*>(Graphic.get());
+            if (!Image || !Image->LoadFromBytesWithoutGdiPlus(std::vector<uint8_t>(Bytes, Bytes + Size)))
+                return;
+            if (!Image->Empty())
+                Entry.Graphic = std::move(Graphic);
+        }
         Entry.Decoded = true;
-        if (Image->LoadFromBytesWithoutGdiPlus(std::vector<uint8_t>(Bytes, Bytes + Size)) && !Image->Empty())
-            Entry.Graphic = std::move(Graphic);
-        else
-            Entry.Decoded = false;
     } catch (...) {
-        // Damaged: the load finds the picture empty, as it would have.
-        Entry.Graphic.reset();
+        Entry.Decoded = true;  // missing or damaged: it loads as nothing
     }
 }
 
